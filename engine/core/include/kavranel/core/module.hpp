@@ -1,0 +1,182 @@
+#pragma once
+// The module kit. A module is data: its stores built from the containers, its constants and tables,
+// and a constexpr budget plan. What every module does the same way lives here once: the alert
+// getter, the budget step and the blocks of the full template.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavranel/core/alert.hpp"
+#include "kavranel/core/containers.hpp"
+#include "kavranel/core/memory_metrics.hpp"
+#include "kavranel/core/reducers.hpp"
+#include "kavranel/core/tiered_cache.hpp"
+
+namespace kavranel {
+
+inline constexpr std::uint64_t KiB = 1024;
+inline constexpr std::uint64_t MiB = 1024 * KiB;
+
+// A value behind its own reader-writer lock.
+template <class T>
+class Locked {
+ public:
+  template <class... Args>
+  explicit Locked(Args&&... args) : value_(std::forward<Args>(args)...) {}
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+  template <class F>
+  decltype(auto) read(F&& f) const {
+    std::shared_lock lock(lock_);
+    return std::forward<F>(f)(std::as_const(value_));
+  }
+  template <class F>
+  decltype(auto) write(F&& f) {
+    std::unique_lock lock(lock_);
+    return std::forward<F>(f)(value_);
+  }
+
+ private:
+  mutable std::shared_mutex lock_;
+  T value_;
+};
+
+namespace kit {
+
+struct Component {
+  std::string_view name;
+  std::uint64_t bytes;
+};
+
+// The components a module registers, in order, and the component its cache charges: the first
+// registered one unless the plan names another.
+template <std::size_t N>
+struct BudgetPlan {
+  std::array<Component, N> components;
+  std::string_view cache_name{};
+
+  constexpr std::string_view charged_name() const {
+    return cache_name.empty() ? components[0].name : cache_name;
+  }
+};
+
+template <class... C>
+constexpr BudgetPlan<sizeof...(C)> budget(C... c) {
+  return {{Component(c)...}, {}};
+}
+
+// A plan whose cache charges a name that the module does not register.
+template <class... C>
+constexpr BudgetPlan<sizeof...(C)> budget_charging(std::string_view cache_name, C... c) {
+  return {{Component(c)...}, cache_name};
+}
+
+template <class M>
+concept HasCache = requires(M& m) { m.cache.with_metrics(MetricsHandle{}, std::string_view{}); };
+
+// The budget step: register every component in order, give the cache the registry and the name it
+// charges, keep the handle.
+template <class M, std::size_t N>
+void apply_budget(M& module, const BudgetPlan<N>& plan, const MetricsHandle& registry) {
+  for (const Component& c : plan.components) registry->register_component(c.name, c.bytes);
+  if constexpr (HasCache<M>) {
+    if constexpr (N > 0) module.cache.with_metrics(registry, plan.charged_name());
+  }
+  module.set_metrics(registry);
+}
+
+// What every module has: its alert list, its registry handle and its enabled flag.
+// Derived declares `static constexpr auto budget = kit::budget(...)` when it has a budget step.
+template <class Derived, class Alert = ModuleAlert>
+class Module {
+ public:
+  using AlertRecord = Alert;
+
+  Module() = default;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  std::vector<Alert> alerts() const { return alert_list_.snapshot(); }
+
+  // Runs once, before the module is shared.
+  void with_metrics(const MetricsHandle& registry)
+    requires requires { Derived::budget; }
+  {
+    apply_budget(static_cast<Derived&>(*this), Derived::budget, registry);
+  }
+
+  const MetricsHandle& metrics() const { return metrics_; }
+  void set_metrics(MetricsHandle m) { metrics_ = std::move(m); }
+  bool enabled() const { return enabled_; }
+
+  // For tests and the few constructors that record something.
+  AlertList<Alert>& alert_list() { return alert_list_; }
+
+ protected:
+  AlertList<Alert> alert_list_;
+  MetricsHandle metrics_;
+  bool enabled_ = true;
+};
+
+// The settings of the full template's blocks; a module overrides what differs.
+struct FullSpec {
+  std::uint64_t cache_capacity = 5000;
+  std::uint32_t bucket_count = 6;
+  std::uint64_t per_bucket = 64;
+  std::uint64_t window_capacity = 4096;
+  Reducer reducer = reduce::percent_above_half_or_hundred;
+  std::uint64_t history_capacity = 128;
+  std::uint64_t map_max = 20000;
+  std::int64_t retention_secs = 0;  // 0: no retention
+};
+
+// The smoothed flavour folds floats with an EWMA; the counting flavour counts values.
+struct Smoothed {
+  using History = FloatHistory;
+  static constexpr History::SmootherFn default_smoother = &smooth::ewma_smooth;
+};
+struct Counting {
+  using History = CountHistory;
+  static constexpr History::SmootherFn default_smoother = &smooth::count_values<std::uint64_t>;
+};
+
+inline std::optional<std::chrono::seconds> retention_of(const FullSpec& s) {
+  if (s.retention_secs <= 0) return std::nullopt;
+  return std::chrono::seconds(s.retention_secs);
+}
+
+// The standard blocks of the full template, each behind its own lock. `Index` is the text map of
+// the engine-side domains or the pair-weight map of the others.
+template <class Flavour = Smoothed, class Index = TextMap, class Record = NumericRecord,
+          class MapRecord = PlainRecord>
+struct FullBlocks {
+  using History = typename Flavour::History;
+
+  explicit FullBlocks(const FullSpec& s, typename History::SmootherFn smoother = Flavour::default_smoother)
+      : buckets(s.bucket_count, s.per_bucket),
+        window(s.window_capacity, s.reducer),
+        history(s.history_capacity, smoother),
+        records(s.map_max, retention_of(s)) {}
+
+  Locked<BucketRing<Record>> buckets;
+  Locked<SampleWindow<>> window;
+  Locked<History> history;
+  Locked<RowTable> rows;
+  Locked<BoundedMap<std::string, MapRecord>> records;
+  Locked<AuditState> audit;
+  Locked<Index> index;
+  Locked<std::vector<std::string>> text_list;
+};
+
+}  // namespace kit
+}  // namespace kavranel

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the main build, the interface's unit tests, the
+# sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) and the fuzz targets.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="$(nproc)"
+
+bash scripts/setup.sh
+
+echo "== main build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+if [ -f ui/package.json ]; then
+  echo "== interface unit tests"
+  (cd ui && npm test)
+fi
+
+echo "== sanitizer build"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_HOST=OFF \
+  -DKV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== fuzz targets"
+  bash scripts/fuzz.sh
+fi
+
+echo "== main tests"
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900

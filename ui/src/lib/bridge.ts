@@ -1,0 +1,74 @@
+// The one way out of the page: the host's script message handler "kavranel".
+//
+// A call posts { cmd, args } and the host answers with a JSON text, either
+// {"ok":true,"value":...} or {"ok":false,"error":"..."}. `invoke` resolves
+// with the value and rejects with an Error carrying the host's error text for
+// every other outcome (refusal, rejected promise, no bridge, unreadable reply).
+// Tests swap the transport with `setTransport`.
+
+export type Transport = (message: { cmd: string; args: Record<string, unknown> }) => Promise<unknown>;
+
+interface ReplyHandler {
+	postMessage(message: unknown): Promise<unknown>;
+}
+
+declare global {
+	interface Window {
+		webkit?: { messageHandlers?: { kavranel?: ReplyHandler } };
+	}
+}
+
+export class BridgeError extends Error {
+	override name = 'BridgeError';
+}
+
+function webkitTransport(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown> {
+	const handler = typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.kavranel;
+	if (!handler || typeof handler.postMessage !== 'function') {
+		return Promise.reject(new BridgeError('Command bridge unavailable'));
+	}
+	return handler.postMessage(message);
+}
+
+let transport: Transport = webkitTransport;
+
+/** Replaces the transport (tests, development harness); no argument restores the host's. */
+export function setTransport(next?: Transport): void {
+	transport = next ?? webkitTransport;
+}
+
+/** Reads the host's reply envelope; throws BridgeError when the call did not succeed. */
+export function unwrapReply(raw: unknown): unknown {
+	let reply: unknown = raw;
+	if (typeof raw === 'string') {
+		try {
+			reply = JSON.parse(raw);
+		} catch {
+			throw new BridgeError('Unreadable reply from the host');
+		}
+	}
+	if (typeof reply !== 'object' || reply === null) {
+		throw new BridgeError('Unreadable reply from the host');
+	}
+	const envelope = reply as { ok?: unknown; value?: unknown; error?: unknown };
+	if (envelope.ok === true) return envelope.value;
+	if (envelope.ok === false) {
+		throw new BridgeError(typeof envelope.error === 'string' ? envelope.error : String(envelope.error));
+	}
+	throw new BridgeError('Unreadable reply from the host');
+}
+
+export async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
+	return unwrapReply(await transport({ cmd, args }));
+}
+
+/** The text of a failed call, as shown to the user. */
+export function errorText(reason: unknown): string {
+	if (reason instanceof Error) return reason.message;
+	if (typeof reason === 'string') return reason;
+	try {
+		return JSON.stringify(reason) ?? String(reason);
+	} catch {
+		return String(reason);
+	}
+}
