@@ -9,11 +9,12 @@ if(KV_SANITIZE)
 endif()
 
 # Adds a directory that another part of the project may not have created yet.
-function(kv_add_subdirectory_if_present dir)
+# A macro, so that variables a directory sets in its parent scope reach the caller.
+macro(kv_add_subdirectory_if_present dir)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()
-endfunction()
+endmacro()
 
 # kv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.

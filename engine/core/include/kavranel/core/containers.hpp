@@ -81,8 +81,10 @@ struct SampleWindow {
 };
 
 // A bounded history of values folded into a running state by a smoother.
-template <class V = double, class State = double>
+template <class V = double, class S_ = double>
 struct SmoothedHistory {
+  using Value = V;
+  using State = S_;
   using SmootherFn = void (*)(State&, std::span<const V>);
 
   SmoothedHistory(std::uint64_t capacity, SmootherFn smoother, State start = State{})

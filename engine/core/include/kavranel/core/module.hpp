@@ -138,6 +138,7 @@ struct FullSpec {
   std::uint64_t history_capacity = 128;
   std::uint64_t map_max = 20000;
   std::int64_t retention_secs = 0;  // 0: no retention
+  double history_start = 0.0;       // the smoother's running value at construction
 };
 
 // The smoothed flavour folds floats with an EWMA; the counting flavour counts values.
@@ -165,7 +166,7 @@ struct FullBlocks {
   explicit FullBlocks(const FullSpec& s, typename History::SmootherFn smoother = Flavour::default_smoother)
       : buckets(s.bucket_count, s.per_bucket),
         window(s.window_capacity, s.reducer),
-        history(s.history_capacity, smoother),
+        history(s.history_capacity, smoother, static_cast<typename History::State>(s.history_start)),
         records(s.map_max, retention_of(s)) {}
 
   Locked<BucketRing<Record>> buckets;
