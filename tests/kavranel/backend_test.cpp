@@ -1,0 +1,83 @@
+#include "kavranel/backend.hpp"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "kavranel/core/log.hpp"
+
+namespace kavranel {
+namespace {
+
+// A clock the test moves by hand.
+struct FakeClock {
+  std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1'700'000'000);
+  std::function<std::int64_t()> fn() const {
+    return [n = now] { return *n; };
+  }
+};
+
+void two_domains(CatalogueBuilder& b) {
+  b.begin_domain("network", "Network Security");
+  b.end_domain();
+  b.begin_domain("threat_intel", "Threat Intelligence");
+  b.end_domain();
+}
+
+TEST(Backend, StatusReplyAndUptime) {
+  FakeClock clock;
+  KavranelBackend engine(two_domains, {clock.fn(), [] { return ProcessMemory{}; }});
+  EXPECT_EQ(engine.started_at(), 1'700'000'000);
+  *clock.now += 42;
+  EXPECT_EQ(to_json(engine.get_status()),
+            R"({"domains":[{"domain":"network","display_name":"Network Security","enabled":true,"module_count":0},)"
+            R"({"domain":"threat_intel","display_name":"Threat Intelligence","enabled":true,"module_count":0}],)"
+            R"("enabled_domains":2,"total_modules":0,"uptime_secs":42})");
+  *clock.now -= 100;  // the wall clock was set back
+  EXPECT_EQ(engine.get_status().uptime_secs, -58);
+  EXPECT_NE(to_json(engine.get_status()).find(R"("uptime_secs":-58})"), std::string::npos);
+}
+
+TEST(Backend, MetricsReplyWhenProcessFiguresCannotBeRead) {
+  KavranelBackend engine(two_domains, {unix_seconds_now, [] { return ProcessMemory{}; }});
+  EXPECT_EQ(to_json(engine.get_metrics()),
+            R"({"total_budget":536870912,"total_used":0,"utilization_percent":0.0,"process_rss":0,"process_vms":0})");
+}
+
+TEST(Backend, MetricsReadTheProcessAfreshEachCall) {
+  int calls = 0;
+  KavranelBackend engine(two_domains, {unix_seconds_now, [&] {
+                                         ++calls;
+                                         return ProcessMemory{std::uint64_t(calls) * 4096, 8192};
+                                       }});
+  EXPECT_EQ(engine.get_metrics().process_rss, 4096u);
+  EXPECT_EQ(engine.get_metrics().process_rss, 8192u);
+}
+
+TEST(Backend, ProcMemoryOfThisProcessIsPlausible) {
+  const ProcessMemory p = read_process_memory();
+  EXPECT_GT(p.rss, 0u);
+  EXPECT_GE(p.vms, p.rss);
+}
+
+TEST(Backend, ConfigIsFixedWithSortedKeys) {
+  EXPECT_EQ(get_config_json(), R"({"memory_budget_mb":512,"version":"0.1.0"})");
+}
+
+TEST(Backend, StartupLineIsWrittenWhenASinkIsInstalled) {
+  std::ostringstream out;
+  log::install({std::make_shared<spdlog::sinks::ostream_sink_mt>(out)}, log::Level::Info);
+  { KavranelBackend engine(two_domains, {}); }
+  log::uninstall();
+  EXPECT_NE(out.str().find("[app_lib::kavranel][INFO] Tamrok Vostrel: 2 domains, 0 modules loaded\n"),
+            std::string::npos);
+}
+
+TEST(Backend, UnixSecondsRoundDown) {
+  const std::int64_t t = unix_seconds_now();
+  EXPECT_GT(t, 1'600'000'000);
+}
+
+}  // namespace
+}  // namespace kavranel
