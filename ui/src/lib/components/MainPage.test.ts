@@ -107,6 +107,16 @@ describe('timers', () => {
 		expect(text('header-uptime')).toBe('up 1h 0m 0s');
 	});
 
+	it('reads the age of an alert when a refresh redraws the list, not on every clock tick', async () => {
+		await mount(engine({ get_alerts: () => ({ alerts: [alert(0, 'High', 55)], total: 1, critical: 0, high: 1 }) }));
+		const age = () => screen.getByTestId('recent-alert').querySelector('.font-mono')?.textContent?.trim();
+		expect(age()).toBe('just now');
+		await vi.advanceTimersByTimeAsync(4000); // 59 s old by now, and the clock has ticked
+		expect(age()).toBe('just now');
+		await vi.advanceTimersByTimeAsync(1000); // the refresh at 5 s finds it 60 s old
+		expect(age()).toBe('1m ago');
+	});
+
 	it('stops every timer when the page goes away', async () => {
 		const { host, view } = await mount();
 		await click('nav-account');
