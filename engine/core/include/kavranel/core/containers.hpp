@@ -13,14 +13,15 @@
 #include <variant>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 
+#include "kavranel/core/flat_map.hpp"
 #include "kavranel/core/reducers.hpp"
 
 namespace kavranel {
 
+// The map of every module store: reserved room is free until used.
 template <class K, class V>
-using HashMap = absl::flat_hash_map<K, V>;
+using HashMap = FlatMap<K, V>;
 
 // A double-ended queue over one reserved block: push at the back, pop at the front, and room for
 // the capacity given up front without growing.

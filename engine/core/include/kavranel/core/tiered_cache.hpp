@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
 #include <nlohmann/json.hpp>
 
 #include "kavranel/core/error.hpp"
+#include "kavranel/core/flat_map.hpp"
 #include "kavranel/core/memory_metrics.hpp"
 
 namespace kavranel {
@@ -71,7 +71,7 @@ template <class Key, class Value>
 class TieredCache {
  public:
   using Entry = CacheEntry<Value>;
-  using Tier = absl::flat_hash_map<Key, Entry>;
+  using Tier = FlatMap<Key, Entry>;
 
   explicit TieredCache(std::uint64_t capacity) {
     const TierCapacities s = tier_shares(capacity);
@@ -141,8 +141,7 @@ class TieredCache {
     auto oldest = tier.begin();
     for (auto it = tier.begin(); it != tier.end(); ++it)
       if (it->second.stored_at < oldest->second.stored_at) oldest = it;
-    auto node = tier.extract(oldest);
-    return {std::move(node.key()), std::move(node.mapped())};
+    return tier.take(oldest);
   }
 
   // An entry stored over one of the same key gives the replaced entry's bytes back, so that the
