@@ -1,30 +1,49 @@
 #include "kavranel/email/modules.hpp"
 
 namespace kavranel::email {
+namespace {
 
-SpamFilter::SpamFilter(double threshold) : threshold(threshold) {}
+template <std::size_t N>
+std::vector<std::string> texts_of(const std::array<std::string_view, N>& table) {
+  std::vector<std::string> out;
+  out.reserve(N);
+  for (std::string_view t : table) out.emplace_back(t);
+  return out;
+}
+
+template <std::size_t N>
+absl::flat_hash_set<std::string> set_of(const std::array<std::string_view, N>& table) {
+  absl::flat_hash_set<std::string> out;
+  out.reserve(N);
+  for (std::string_view t : table) out.emplace(t);
+  return out;
+}
+
+}  // namespace
+
+SpamFilter::SpamFilter(double threshold) : phrases(texts_of(spam_phrases)), threshold(threshold) {}
 SpamFilter::~SpamFilter() = default;
-AttachmentScanner::AttachmentScanner() {}
+AttachmentScanner::AttachmentScanner() : extensions(set_of(dangerous_extensions)) {}
 AttachmentScanner::~AttachmentScanner() = default;
-DkimValidator::DkimValidator() {}
+DkimValidator::DkimValidator() = default;
 DkimValidator::~DkimValidator() = default;
-EmailDlp::EmailDlp() {}
+EmailDlp::EmailDlp() = default;
 EmailDlp::~EmailDlp() = default;
-DmarcEnforcer::DmarcEnforcer() {}
+DmarcEnforcer::DmarcEnforcer() = default;
 DmarcEnforcer::~DmarcEnforcer() = default;
-EmailEncrypt::EmailEncrypt() {}
+EmailEncrypt::EmailEncrypt() = default;
 EmailEncrypt::~EmailEncrypt() = default;
 EmailRateLimiter::EmailRateLimiter(std::uint64_t limit, std::uint64_t period) : limit(limit), period(period) {}
 EmailRateLimiter::~EmailRateLimiter() = default;
-HeaderAnalyzer::HeaderAnalyzer() {}
+HeaderAnalyzer::HeaderAnalyzer() = default;
 HeaderAnalyzer::~HeaderAnalyzer() = default;
-LinkAnalyzer::LinkAnalyzer() {}
+LinkAnalyzer::LinkAnalyzer() = default;
 LinkAnalyzer::~LinkAnalyzer() = default;
-PhishingDetect::PhishingDetect() {}
+PhishingDetect::PhishingDetect() = default;
 PhishingDetect::~PhishingDetect() = default;
-EmailQuarantine::EmailQuarantine() {}
+EmailQuarantine::EmailQuarantine() = default;
 EmailQuarantine::~EmailQuarantine() = default;
-SpfChecker::SpfChecker() {}
+SpfChecker::SpfChecker() = default;
 SpfChecker::~SpfChecker() = default;
 
 }  // namespace kavranel::email
