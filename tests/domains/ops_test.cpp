@@ -64,18 +64,18 @@ TierCapacities tiers(const Cache& cache) {
   return cache.capacities();
 }
 
-std::vector<Sample> samples(std::initializer_list<double> values) {
+[[maybe_unused]] std::vector<Sample> samples(std::initializer_list<double> values) {
   std::vector<Sample> out;
   for (double v : values) out.push_back(Sample{"s", v});
   return out;
 }
 
-double run(Reducer r, std::initializer_list<double> values) {
+[[maybe_unused]] double run(Reducer r, std::initializer_list<double> values) {
   const auto s = samples(values);
   return r(std::span<const Sample>(s));
 }
 
-double smooth_from(double start, FloatHistory::SmootherFn f, std::initializer_list<double> values) {
+[[maybe_unused]] double smooth_from(double start, FloatHistory::SmootherFn f, std::initializer_list<double> values) {
   const std::vector<double> v(values);
   double x = start;
   f(x, std::span<const double>(v));
