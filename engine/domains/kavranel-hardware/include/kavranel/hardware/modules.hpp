@@ -1,0 +1,80 @@
+#pragma once
+// The hardware domain: four basic modules without a budget step or built-in tables.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "kavranel/core/module.hpp"
+
+namespace kavranel::hardware {
+
+using TextSet = Locked<absl::flat_hash_set<std::string>>;
+
+// A record of two or three texts and a few plain fields.
+struct DeviceRecord {
+  std::string first, second;
+  std::int64_t timestamp = 0;
+  std::uint64_t count = 0;
+};
+struct ScanRecord {
+  std::string first, second, third;
+  std::int64_t timestamp = 0;
+  std::uint64_t count = 0;
+};
+struct PairRecord {
+  std::string first, second;
+  std::uint64_t value = 0;
+};
+
+class DeviceGuard : public kit::Module<DeviceGuard> {
+ public:
+  DeviceGuard();
+  ~DeviceGuard();
+
+  TextSet text_set_a, text_set_b;
+  Locked<std::vector<DeviceRecord>> record_list;
+  Locked<HashMap<std::string, std::uint64_t>> value_map;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
+};
+
+class TpmManager : public kit::Module<TpmManager> {
+ public:
+  TpmManager();
+  ~TpmManager();
+
+  Locked<std::vector<DeviceRecord>> record_list;
+  Locked<HashMap<std::string, PairRecord>> record_map;
+  Locked<HashMap<std::string, std::vector<std::uint32_t>>> value_lists;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
+};
+
+class SecureBoot : public kit::Module<SecureBoot> {
+ public:
+  SecureBoot();
+  ~SecureBoot();
+
+  Locked<std::vector<DeviceRecord>> record_list;
+  Locked<HashMap<std::string, std::string>> text_pairs;
+  Locked<std::vector<std::string>> text_list;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
+};
+
+class FirmwareScanner : public kit::Module<FirmwareScanner> {
+ public:
+  FirmwareScanner();
+  ~FirmwareScanner();
+
+  Locked<std::vector<ScanRecord>> record_list;
+  Locked<HashMap<std::string, std::string>> text_pairs;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
+};
+
+}  // namespace kavranel::hardware
