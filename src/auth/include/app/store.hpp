@@ -1,0 +1,123 @@
+#pragma once
+// The local account store: a cache of the profiles of the accounts that signed in on this computer
+// ("users.json") and the current session ("session.json"), both in the data folder
+// "orlim-kavranel". Two reader-writer locks guard them; when both are needed the session lock is
+// taken first. No operation calls another while it holds a lock, and every save holds a read lock
+// on what it writes while it serialises and writes the file.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/config.hpp"
+#include "app/files.hpp"
+
+namespace app {
+
+struct StoredUser {
+  std::string id;
+  std::string email;
+  std::string name;
+  std::optional<std::string> company;
+  std::string password_hash;
+  std::string password_salt;
+  std::string created_at;
+  std::uint64_t endpoints = 0;
+  std::uint64_t team_size = 1;
+  std::uint32_t failed_attempts = 0;
+  std::optional<std::string> locked_until;
+
+  bool operator==(const StoredUser&) const = default;
+};
+
+struct UserInfo {
+  std::string id;
+  std::string email;
+  std::string name;
+  std::optional<std::string> company;
+  std::string created_at;
+  std::uint64_t endpoints = 0;
+  std::uint64_t team_size = 0;
+};
+
+struct AuthState {
+  bool logged_in = false;
+  std::optional<UserInfo> user;
+  std::optional<std::string> session_token;
+
+  static AuthState signed_out() { return {}; }
+};
+
+struct AuthResult {
+  bool success = false;
+  std::string message;
+  AuthState state;
+};
+
+// Compact JSON, keys in declared order.
+std::string to_json(const UserInfo& u);
+std::string to_json(const AuthState& s);
+std::string to_json(const AuthResult& r);
+
+using UserMap = std::map<std::string, StoredUser>;
+// (session token, e-mail address)
+using Session = std::optional<std::pair<std::string, std::string>>;
+
+// The two files' texts and their strict readers (nullopt with a description in `error`).
+std::string serialize_users(const UserMap& users);
+std::optional<UserMap> parse_users(std::string_view text, std::string* error);
+std::string serialize_session(const Session& session);
+std::optional<Session> parse_session(std::string_view text, std::string* error);
+
+// A random version-4 UUID, lower-case hyphenated.
+std::string new_uuid_v4();
+// RFC 3339 in UTC with "+00:00"; the fraction in 3, 6 or 9 digits, left out when zero.
+std::string format_rfc3339(std::chrono::sys_time<std::chrono::nanoseconds> t);
+
+// user_data_home() / "orlim-kavranel"
+std::filesystem::path default_data_dir();
+
+struct StoreOptions {
+  std::filesystem::path data_dir = default_data_dir();
+  ConfigOptions config;
+  WriteHooks write_hooks;  // seam: a crash between write and rename
+};
+
+class UserStore {
+ public:
+  UserStore();
+  explicit UserStore(StoreOptions options);
+  UserStore(const UserStore&) = delete;
+  UserStore& operator=(const UserStore&) = delete;
+
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const KavranelConfig& config() const { return config_; }
+
+  // The account service base URL: the settings' server_url without any trailing '/'.
+  std::string api_base() const;
+  AuthState auth_state() const;
+  void upsert_server_user(const std::string& email, const std::string& name, const std::optional<std::string>& company);
+  void start_session(const std::string& email);
+  AuthResult oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider);
+  AuthResult update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company);
+  AuthState logout();
+  void save_users() const;
+  void save_session() const;
+
+ private:
+  std::filesystem::path data_dir_;
+  KavranelConfig config_;
+  WriteHooks write_hooks_;
+  mutable std::shared_mutex users_mutex_;
+  UserMap users_;
+  mutable std::shared_mutex session_mutex_;
+  Session session_;
+};
+
+}  // namespace app

@@ -1,0 +1,103 @@
+#include "app/account_client.hpp"
+
+#include "app/json_read.hpp"
+#include "app/text.hpp"
+#include "kavranel/core/json.hpp"
+
+namespace app {
+namespace {
+
+enum class Kind { Signup, Login };
+
+struct Call {
+  Kind kind;
+  std::string email;  // as given
+  std::string password;
+  std::string name;  // signup: as given
+  std::optional<std::string> company;
+};
+
+AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) {
+  const std::string email = to_lower_unicode(trim_unicode(c.email));
+  const std::string name = trim_unicode(c.name);
+  HttpRequest req;
+  req.method = "POST";
+  req.content_type = "application/json";
+  req.url = store.api_base() + (c.kind == Kind::Signup ? "/auth/signup" : "/auth/login");
+  req.body = c.kind == Kind::Signup ? signup_body(email, c.password, name, c.company) : login_body(email, c.password);
+
+  const HttpOutcome out = transport(req);
+  if (out.failure == HttpFailure::NoReply) return AuthResult{false, "Cannot reach server: " + out.error, store.auth_state()};
+  if (out.failure == HttpFailure::Body)
+    return AuthResult{false, "Invalid server response: " + out.error, store.auth_state()};
+  std::string error;
+  const auto reply = parse_server_auth_response(out.body, &error);
+  if (!reply) return AuthResult{false, "Invalid server response: " + error, store.auth_state()};
+  if (!reply->success) return AuthResult{false, reply->message, store.auth_state()};
+
+  const std::string account_email = reply->email.value_or(email);
+  const std::string account_name = reply->name ? *reply->name : (c.kind == Kind::Signup ? name : std::string());
+  store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
+  store.start_session(account_email);
+  return AuthResult{true, c.kind == Kind::Signup ? "Account created successfully" : "Logged in successfully",
+                    store.auth_state()};
+}
+
+}  // namespace
+
+std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view body, std::string* error) {
+  auto fail = [&](std::string e) -> std::optional<ServerAuthResponse> {
+    if (error) *error = "error decoding response body: " + e;
+    return std::nullopt;
+  };
+  JsonRead r = read_json_strict(body, 1, {"success", "message", "email", "name"});
+  if (!r.ok) return fail(r.error);
+  if (!r.value.is_object()) return fail("invalid type: " + describe_json(r.value) + ", expected struct ServerAuthResponse");
+  ServerAuthResponse out;
+  const auto& j = r.value;
+  const auto s = j.find("success");
+  if (s == j.end()) return fail("missing field `success`");
+  if (!s->is_boolean()) return fail("invalid type: " + describe_json(*s) + ", expected a boolean");
+  out.success = s->get<bool>();
+  const auto m = j.find("message");
+  if (m == j.end()) return fail("missing field `message`");
+  if (!m->is_string()) return fail("invalid type: " + describe_json(*m) + ", expected a string");
+  out.message = m->get<std::string>();
+  for (auto [key, field] : {std::pair{"email", &out.email}, std::pair{"name", &out.name}}) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) continue;
+    if (!it->is_string()) return fail("invalid type: " + describe_json(*it) + ", expected a string or null");
+    *field = it->get<std::string>();
+  }
+  return out;
+}
+
+std::string signup_body(std::string_view email, std::string_view password, std::string_view name,
+                        const std::optional<std::string>& company) {
+  kavranel::json::Writer w;
+  w.begin_object();
+  if (company) {
+    std::string c = trim_unicode(*company);
+    if (!c.empty()) w.member("company", c);
+  }
+  w.member("email", email).member("name", name).member("password", password);
+  w.end_object();
+  return std::move(w).str();
+}
+
+std::string login_body(std::string_view email, std::string_view password) {
+  kavranel::json::Writer w;
+  w.begin_object().member("email", email).member("password", password).end_object();
+  return std::move(w).str();
+}
+
+AuthResult signup(UserStore& store, std::string_view email, std::string_view password, std::string_view name,
+                  const std::optional<std::string>& company, const HttpTransport& transport) {
+  return run(store, Call{Kind::Signup, std::string(email), std::string(password), std::string(name), company}, transport);
+}
+
+AuthResult login(UserStore& store, std::string_view email, std::string_view password, const HttpTransport& transport) {
+  return run(store, Call{Kind::Login, std::string(email), std::string(password), {}, std::nullopt}, transport);
+}
+
+}  // namespace app

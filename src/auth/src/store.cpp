@@ -1,0 +1,165 @@
+#include <mutex>
+
+#include "app/store.hpp"
+#include "app/text.hpp"
+#include "kavranel/core/log.hpp"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLogTarget = "app_lib::auth";
+
+std::string now_rfc3339() {
+  return format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
+}
+
+StoredUser new_record(std::string email, std::string name, std::optional<std::string> company,
+                      std::string password_hash) {
+  StoredUser u;
+  u.id = new_uuid_v4();
+  u.email = std::move(email);
+  u.name = std::move(name);
+  u.company = std::move(company);
+  u.password_hash = std::move(password_hash);
+  u.created_at = now_rfc3339();
+  return u;
+}
+
+UserInfo info_of(const StoredUser& u) {
+  return UserInfo{u.id, u.email, u.name, u.company, u.created_at, u.endpoints, u.team_size};
+}
+
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string t = trim_unicode(*text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
+fs::path default_data_dir() { return user_data_home() / "orlim-kavranel"; }
+
+UserStore::UserStore() : UserStore(StoreOptions{}) {}
+
+UserStore::UserStore(StoreOptions options)
+    : data_dir_(std::move(options.data_dir)), write_hooks_(std::move(options.write_hooks)) {
+  ensure_private_dir(data_dir_);  // a failure shows later as failed saves
+
+  const fs::path users_path = data_dir_ / "users.json";
+  FileRead users = read_file(users_path);
+  if (users.status == ReadStatus::Ok) {
+    std::string error;
+    if (auto parsed = parse_users(users.content, &error)) {
+      users_ = std::move(*parsed);
+    } else {
+      // The next save would replace the damaged file and its records for good: keep a copy.
+      const fs::path aside = data_dir_ / "users.json.damaged";
+      std::error_code ec;
+      fs::rename(users_path, aside, ec);
+      if (ec)
+        kavranel::log::target(kLogTarget).warn("users.json could not be read: {}", error);
+      else
+        kavranel::log::target(kLogTarget).warn("users.json could not be read ({}); kept as users.json.damaged", error);
+    }
+  }
+  FileRead session = read_file(data_dir_ / "session.json");
+  if (session.status == ReadStatus::Ok) {
+    if (auto parsed = parse_session(session.content, nullptr)) session_ = std::move(*parsed);
+  }
+  config_ = KavranelConfig::load(options.config);
+}
+
+std::string UserStore::api_base() const { return trim_trailing_slashes(config_.server_url); }
+
+AuthState UserStore::auth_state() const {
+  std::shared_lock session_lock(session_mutex_);
+  if (!session_) return AuthState::signed_out();
+  std::shared_lock users_lock(users_mutex_);
+  const auto it = users_.find(session_->second);
+  if (it == users_.end()) return AuthState::signed_out();
+  return AuthState{true, info_of(it->second), session_->first};
+}
+
+void UserStore::upsert_server_user(const std::string& email, const std::string& name,
+                                   const std::optional<std::string>& company) {
+  {
+    std::unique_lock lock(users_mutex_);
+    if (auto it = users_.find(email); it != users_.end()) {
+      if (!name.empty()) it->second.name = name;
+    } else {
+      users_.emplace(email, new_record(email, name, trimmed_or_none(company), ""));
+    }
+  }
+  save_users();
+}
+
+void UserStore::start_session(const std::string& email) {
+  std::string token = new_uuid_v4();
+  {
+    std::unique_lock lock(session_mutex_);
+    session_ = std::make_pair(std::move(token), email);
+  }
+  save_session();
+}
+
+AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider) {
+  const std::string key = to_lower_unicode(trim_unicode(email));
+  {
+    std::unique_lock lock(users_mutex_);
+    if (users_.find(key) == users_.end())
+      users_.emplace(key, new_record(key, trim_unicode(name), std::nullopt, "oauth:" + to_lower_unicode(provider)));
+  }
+  save_users();
+  start_session(key);
+  return AuthResult{true, "Signed in with " + std::string(provider), auth_state()};
+}
+
+AuthResult UserStore::update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company) {
+  bool found = false;
+  {
+    std::shared_lock session_lock(session_mutex_);
+    if (session_) {
+      std::unique_lock users_lock(users_mutex_);
+      if (auto it = users_.find(session_->second); it != users_.end()) {
+        found = true;
+        StoredUser& u = it->second;
+        if (name) {
+          std::string t = trim_unicode(*name);
+          if (!t.empty()) u.name = std::move(t);
+        }
+        if (company) u.company = trimmed_or_none(company);
+      }
+    }
+  }
+  if (!found) return AuthResult{false, "Not logged in", auth_state()};
+  save_users();
+  return AuthResult{true, "Profile updated", auth_state()};
+}
+
+AuthState UserStore::logout() {
+  {
+    std::unique_lock lock(session_mutex_);
+    session_.reset();
+  }
+  save_session();
+  return AuthState::signed_out();
+}
+
+void UserStore::save_users() const {
+  std::shared_lock lock(users_mutex_);
+  std::string error = ensure_private_dir(data_dir_);
+  if (error.empty()) error = write_file_atomically(data_dir_ / "users.json", serialize_users(users_), write_hooks_);
+  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save users.json: {}", error);
+}
+
+void UserStore::save_session() const {
+  std::shared_lock lock(session_mutex_);
+  std::string error = ensure_private_dir(data_dir_);
+  if (error.empty()) error = write_file_atomically(data_dir_ / "session.json", serialize_session(session_), write_hooks_);
+  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save session.json: {}", error);
+}
+
+}  // namespace app

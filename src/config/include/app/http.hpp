@@ -1,0 +1,51 @@
+#pragma once
+// The HTTPS transport of the vendor clients, behind a seam so that the store and dispatcher tests
+// need no network. The real transport is libcurl with peer and host verification always on,
+// https only, no redirects followed, and connect and low-speed time-outs.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace app {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::string content_type;  // sent as Content-Type when not empty
+  std::string body;
+};
+
+enum class HttpFailure {
+  None,     // a reply arrived and was read whole
+  NoReply,  // the request could not be built or sent, or no reply head arrived
+  Body,     // the reply head arrived but its body could not be read
+};
+
+struct HttpOutcome {
+  HttpFailure failure = HttpFailure::None;
+  std::string error;  // the client's description when failure != None
+  long status = 0;
+  std::string body;
+};
+
+// One request, blocking until it ends. A fresh client is made for every call.
+using HttpTransport = std::function<HttpOutcome(const HttpRequest&)>;
+
+struct HttpSettings {
+  // A PEM file of CA certificates trusted in addition to the system's (the test build's CA).
+  std::string extra_ca_file;
+  // Covers name lookup, TCP connect and the TLS handshake.
+  std::chrono::milliseconds connect_timeout{15'000};
+  // The transfer is abandoned when it moves fewer than low_speed_limit bytes per second for this
+  // long: a server that accepts the request and then stays silent.
+  std::chrono::seconds low_speed_time{30};
+  long low_speed_limit = 1;
+};
+
+// The build's settings: the extra CA of KV_EXTRA_CA_FILE and the default time-outs.
+HttpSettings default_http_settings();
+
+HttpTransport make_curl_transport(HttpSettings settings = default_http_settings());
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// Strict reading of the shell's JSON records: one JSON value with only blanks, tabs, carriage
+// returns and line feeds around it, no byte-order mark, valid UTF-8, and repeated keys refused
+// inside the record's objects.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+struct JsonRead {
+  bool ok = false;
+  nlohmann::json value;
+  std::string error;
+};
+
+// Parses the text. Objects at nesting depth `record_depth` (1 = the top-level value) refuse a key
+// that occurs twice; with `watched` given, only those keys are refused when repeated.
+JsonRead read_json_strict(std::string_view text, int record_depth, std::initializer_list<std::string_view> watched = {});
+
+// A short description of a value's JSON kind for error messages ("string \"x\"", "integer 3").
+std::string describe_json(const nlohmann::json& v);
+
+// Unsigned integer member within the bound: true and the value, or false.
+bool json_unsigned(const nlohmann::json& v, std::uint64_t max, std::uint64_t& out);
+
+}  // namespace app

@@ -1,0 +1,72 @@
+#include "app/config.hpp"
+
+#include "app/json_read.hpp"
+#include "app/text.hpp"
+#include "kavranel/core/json.hpp"
+#include "kavranel/core/log.hpp"
+
+namespace app {
+
+std::string builtin_account_service_url() { return KV_ACCOUNT_SERVICE_URL; }
+std::string builtin_update_manifest_url() { return KV_UPDATE_MANIFEST_URL; }
+std::string builtin_extra_ca_file() { return KV_EXTRA_CA_FILE; }
+
+std::filesystem::path config_path() { return user_data_home() / "tamrok-vostrel" / "config.json"; }
+
+KavranelConfig KavranelConfig::defaults() { return KavranelConfig{builtin_account_service_url()}; }
+
+std::string serialize_config(const KavranelConfig& config) {
+  std::string out = "{\n  \"server_url\": ";
+  kavranel::json::append_string(out, config.server_url);
+  out += "\n}";
+  return out;
+}
+
+std::optional<KavranelConfig> parse_config(std::string_view text, std::string* error) {
+  auto fail = [&](std::string e) -> std::optional<KavranelConfig> {
+    if (error) *error = std::move(e);
+    return std::nullopt;
+  };
+  JsonRead r = read_json_strict(text, 1);
+  if (!r.ok) return fail(r.error);
+  if (!r.value.is_object()) return fail("invalid type: " + describe_json(r.value) + ", expected struct KavranelConfig");
+  const auto it = r.value.find("server_url");
+  if (it == r.value.end()) return fail("missing field `server_url`");
+  if (!it->is_string()) return fail("invalid type: " + describe_json(*it) + ", expected a string");
+  return KavranelConfig{it->get<std::string>()};
+}
+
+KavranelConfig KavranelConfig::load() { return load(ConfigOptions{}); }
+
+KavranelConfig KavranelConfig::load(const ConfigOptions& options) {
+  auto& log = kavranel::log::target("app_lib::config");
+  KavranelConfig taken{options.builtin_url};
+  FileRead f = read_file(options.path);
+  if (f.status == ReadStatus::Failed) {
+    log.warn("Failed to read config.json: {}", f.error);
+  } else if (f.status == ReadStatus::Ok) {
+    if (!is_valid_utf8(f.content)) {
+      log.warn("Failed to read config.json: {}", "stream did not contain valid UTF-8");
+    } else {
+      std::string error;
+      if (auto parsed = parse_config(f.content, &error)) {
+        taken = std::move(*parsed);
+      } else {
+        log.warn("Failed to parse config.json: {}", error);
+      }
+    }
+  }
+  taken.server_url = options.builtin_url;
+  taken.save(options);
+  return taken;
+}
+
+void KavranelConfig::save() const { save(ConfigOptions{}); }
+
+void KavranelConfig::save(const ConfigOptions& options) const {
+  std::string error = ensure_private_dir(options.path.parent_path().empty() ? "." : options.path.parent_path());
+  if (error.empty()) error = write_file_atomically(options.path, serialize_config(*this), options.write_hooks);
+  if (!error.empty()) kavranel::log::target("app_lib::config").warn("Failed to save config.json: {}", error);
+}
+
+}  // namespace app

@@ -1,0 +1,113 @@
+#include "app/files.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+fs::path user_data_home() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
+  }
+  if (home && *home) return fs::path(home) / ".local" / "share";
+  return ".";
+}
+
+std::string ensure_private_dir(const fs::path& dir) {
+  fs::path prefix;
+  for (const auto& part : dir) {
+    prefix /= part;
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return prefix.string() + ": " + errno_text(errno);
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return dir.string() + ": " + errno_text(errno);
+  if (!S_ISDIR(st.st_mode)) return dir.string() + ": " + errno_text(ENOTDIR);
+  return {};
+}
+
+FileRead read_file(const fs::path& path) {
+  FileRead r;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return r;  // any failure to query counts as not found
+  r.status = ReadStatus::Failed;
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) {
+    r.error = errno_text(errno);
+    return r;
+  }
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.error = errno_text(errno);
+      return r;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  r.status = ReadStatus::Ok;
+  r.content = std::move(out);
+  return r;
+}
+
+std::string write_file_atomically(const fs::path& target, std::string_view bytes, const WriteHooks& hooks) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  Fd f{::mkostemp(name.data(), O_CLOEXEC)};
+  if (f.fd < 0) return errno_text(errno);
+  const fs::path temp(name.data());
+  auto fail = [&](int err) {
+    ::unlink(temp.c_str());
+    return errno_text(err);
+  };
+  if (::fchmod(f.fd, 0600) != 0) return fail(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(f.fd) != 0) return fail(errno);
+  const int fd = f.fd;
+  f.fd = -1;
+  if (::close(fd) != 0) return fail(errno);
+  if (hooks.before_rename && !hooks.before_rename(temp)) return "interrupted before the rename";
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+  Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) ::fsync(d.fd);
+  return {};
+}
+
+}  // namespace app

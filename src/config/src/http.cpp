@@ -1,0 +1,113 @@
+#include "app/http.hpp"
+
+#include <mutex>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "app/config.hpp"
+
+namespace app {
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  std::string body;
+  bool head_seen = false;
+  const std::string* extra_ca = nullptr;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * n);
+  return size * n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  const std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) static_cast<Transfer*>(user)->head_seen = true;
+  return size * n;
+}
+
+// Adds the extra CA file to the trust store that curl has already filled with the system's.
+CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
+  const auto* t = static_cast<Transfer*>(user);
+  if (!t->extra_ca || t->extra_ca->empty()) return CURLE_OK;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (X509_STORE_load_file(store, t->extra_ca->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+  return CURLE_OK;
+}
+
+HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
+  global_init();
+  HttpOutcome out;
+  CURL* h = curl_easy_init();
+  if (!h) {
+    out.failure = HttpFailure::NoReply;
+    out.error = "the HTTP client could not be created";
+    return out;
+  }
+  Transfer t;
+  t.extra_ca = &s.extra_ca_file;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = nullptr;
+  if (!req.content_type.empty()) headers = curl_slist_append(headers, ("Content-Type: " + req.content_type).c_str());
+  headers = curl_slist_append(headers, "Expect:");
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, on_ssl_ctx);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.low_speed_time.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  if (req.method == "POST") {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+  } else if (req.method != "GET") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    out.failure = t.head_seen ? HttpFailure::Body : HttpFailure::NoReply;
+    out.error = curl_easy_strerror(rc);
+    if (errbuf[0]) out.error += std::string(": ") + errbuf;
+  } else {
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
+    out.body = std::move(t.body);
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  return out;
+}
+
+}  // namespace
+
+HttpSettings default_http_settings() {
+  HttpSettings s;
+  s.extra_ca_file = builtin_extra_ca_file();
+  return s;
+}
+
+HttpTransport make_curl_transport(HttpSettings settings) {
+  return [settings = std::move(settings)](const HttpRequest& req) { return perform(settings, req); };
+}
+
+}  // namespace app

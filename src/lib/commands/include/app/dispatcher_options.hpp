@@ -1,0 +1,31 @@
+#pragma once
+// Settings of the dispatcher beyond ShellServices: the vendor clients' transport, the update
+// manifest URL, the browser sign-in's limits, and the number of worker threads of the runtime
+// that runs the commands which wait on the network. The defaults are the program's own.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "app/config.hpp"
+#include "app/dispatcher.hpp"
+#include "app/http.hpp"
+#include "app/oauth.hpp"
+
+namespace app {
+
+struct DispatcherOptions {
+  // A fresh transport for every call of "login", "signup" and "check_for_update".
+  std::function<HttpTransport()> make_transport = [] { return make_curl_transport(); };
+  std::string update_manifest_url = builtin_update_manifest_url();
+  OAuthOptions oauth;
+  std::size_t workers = 4;
+};
+
+std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services, DispatcherOptions options);
+
+// Decoding of the argument `provider`: the text "Google" or "GitHub", or an object whose only
+// member is one of those names with the value null. Otherwise nullopt and a reason.
+std::optional<OAuthProvider> decode_provider(const nlohmann::json& value, std::string* reason);
+
+}  // namespace app

@@ -1,0 +1,232 @@
+#include <exception>
+#include <optional>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/account_client.hpp"
+#include "app/dispatcher.hpp"
+#include "app/dispatcher_options.hpp"
+#include "app/json_read.hpp"
+#include "app/oauth.hpp"
+#include "app/store.hpp"
+#include "app/updater.hpp"
+#include "kavranel/backend.hpp"
+
+namespace app {
+namespace {
+
+using nlohmann::json;
+
+// A rejection of the call, with the text the page receives.
+struct Rejection {
+  std::string message;
+};
+
+class Args {
+ public:
+  Args(std::string_view command, std::string_view args_json) : command_(command) {
+    if (args_json.empty()) {
+      value_ = json::object();
+      return;
+    }
+    value_ = json::parse(args_json.begin(), args_json.end(), nullptr, /*allow_exceptions=*/false);
+    if (value_.is_discarded())
+      throw Rejection{"invalid args for command `" + std::string(command) + "`: the arguments are not a JSON object"};
+  }
+
+  std::string text(const char* key) const {
+    const json* v = find(key);
+    if (!v || v->is_null()) fail(key, "command " + std::string(command_) + " missing required key " + key);
+    if (!v->is_string()) fail(key, "invalid type: " + describe_json(*v) + ", expected a string");
+    return v->get<std::string>();
+  }
+
+  std::optional<std::string> optional_text(const char* key) const {
+    const json* v = find(key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) fail(key, "invalid type: " + describe_json(*v) + ", expected a string or null");
+    return v->get<std::string>();
+  }
+
+  OAuthProvider provider(const char* key) const {
+    const json* v = find(key);
+    if (!v) fail(key, "command " + std::string(command_) + " missing required key " + key);
+    std::string reason;
+    const auto p = decode_provider(*v, &reason);
+    if (!p) fail(key, reason);
+    return *p;
+  }
+
+ private:
+  const json* find(const char* key) const {
+    if (!value_.is_object()) return nullptr;
+    const auto it = value_.find(key);
+    return it == value_.end() ? nullptr : &*it;
+  }
+
+  [[noreturn]] void fail(const char* key, const std::string& reason) const {
+    throw Rejection{"invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason};
+  }
+
+  std::string_view command_;
+  json value_;
+};
+
+enum class Command {
+  GetStatus, GetAlerts, GetMetrics, GetConfig, GetAuthState, UpdateProfile, Logout,
+  Login, Signup, OAuthLogin, CheckForUpdate,
+};
+
+struct Entry {
+  std::string_view name;
+  Command command;
+  bool task;  // waits on the network: runs on the runtime's workers
+};
+
+constexpr Entry kCommands[] = {
+    {"get_status", Command::GetStatus, false},
+    {"get_alerts", Command::GetAlerts, false},
+    {"get_metrics", Command::GetMetrics, false},
+    {"get_config", Command::GetConfig, false},
+    {"get_auth_state", Command::GetAuthState, false},
+    {"update_profile", Command::UpdateProfile, false},
+    {"logout", Command::Logout, false},
+    {"login", Command::Login, true},
+    {"signup", Command::Signup, true},
+    {"oauth_login", Command::OAuthLogin, true},
+    {"check_for_update", Command::CheckForUpdate, true},
+};
+
+class Dispatcher final : public CommandDispatcher {
+ public:
+  Dispatcher(ShellServices services, DispatcherOptions options)
+      : services_(std::move(services)), options_(std::move(options)), pool_(options_.workers ? options_.workers : 1) {}
+
+  ~Dispatcher() override { pool_.join(); }
+
+  void dispatch(std::string_view command, std::string_view args_json, Completion done) override {
+    const Entry* entry = nullptr;
+    for (const auto& e : kCommands)
+      if (e.name == command) entry = &e;
+    if (!entry) {
+      done(CommandResult{false, "command " + std::string(command) + " not found"});
+      return;
+    }
+    if (!entry->task) {
+      done(run(entry->command, entry->name, args_json));
+      return;
+    }
+    asio::post(pool_, [this, c = entry->command, name = entry->name, args = std::string(args_json),
+                       done = std::move(done)]() mutable { done(run(c, name, args)); });
+  }
+
+ private:
+  template <class T>
+  const std::shared_ptr<T>& state(const std::shared_ptr<T>& handle, std::string_view name, std::string_view command) {
+    if (!handle)
+      throw Rejection{"state `" + std::string(name) + "` is not managed for command `" + std::string(command) + "`"};
+    return handle;
+  }
+
+  CommandResult run(Command c, std::string_view name, std::string_view args_json) {
+    try {
+      return CommandResult{true, execute(c, name, args_json)};
+    } catch (const Rejection& r) {
+      return CommandResult{false, r.message};
+    } catch (const std::exception& e) {
+      return CommandResult{false, json(std::string(e.what())).dump(-1, ' ', false, json::error_handler_t::replace)};
+    }
+  }
+
+  std::string execute(Command c, std::string_view name, std::string_view args_json) {
+    switch (c) {
+      case Command::GetStatus:
+        return kavranel::to_json(state(services_.engine, "backend", name)->get_status());
+      case Command::GetAlerts:
+        return kavranel::to_json(state(services_.engine, "backend", name)->get_alerts());
+      case Command::GetMetrics:
+        return kavranel::to_json(state(services_.engine, "backend", name)->get_metrics());
+      case Command::GetConfig:
+        return kavranel::get_config_json();
+      case Command::GetAuthState:
+        return to_json(state(services_.store, "store", name)->auth_state());
+      case Command::UpdateProfile: {
+        const auto& store = state(services_.store, "store", name);
+        Args args(name, args_json);
+        auto new_name = args.optional_text("name");
+        auto company = args.optional_text("company");
+        return to_json(store->update_profile(new_name, company));
+      }
+      case Command::Logout:
+        return to_json(state(services_.store, "store", name)->logout());
+      case Command::Login: {
+        const auto& store = state(services_.store, "store", name);
+        Args args(name, args_json);
+        auto email = args.text("email");
+        auto password = args.text("password");
+        return to_json(login(*store, email, password, options_.make_transport()));
+      }
+      case Command::Signup: {
+        const auto& store = state(services_.store, "store", name);
+        Args args(name, args_json);
+        auto email = args.text("email");
+        auto password = args.text("password");
+        auto user_name = args.text("name");
+        auto company = args.optional_text("company");
+        return to_json(signup(*store, email, password, user_name, company, options_.make_transport()));
+      }
+      case Command::OAuthLogin: {
+        const auto& store = state(services_.store, "store", name);
+        Args args(name, args_json);
+        const OAuthProvider provider = args.provider("provider");
+        return to_json(oauth_login(provider, *store, services_.open_url, options_.oauth));
+      }
+      case Command::CheckForUpdate:
+        return to_json(check_for_update(options_.make_transport(), options_.update_manifest_url));
+    }
+    throw Rejection{"command " + std::string(name) + " not found"};
+  }
+
+  ShellServices services_;
+  DispatcherOptions options_;
+  asio::thread_pool pool_;
+};
+
+}  // namespace
+
+std::optional<OAuthProvider> decode_provider(const json& value, std::string* reason) {
+  auto variant = [](std::string_view s) -> std::optional<OAuthProvider> {
+    if (s == "Google") return OAuthProvider::Google;
+    if (s == "GitHub") return OAuthProvider::GitHub;
+    return std::nullopt;
+  };
+  auto fail = [&](std::string why) -> std::optional<OAuthProvider> {
+    if (reason) *reason = std::move(why);
+    return std::nullopt;
+  };
+  if (value.is_string()) {
+    if (auto p = variant(value.get_ref<const std::string&>())) return p;
+    return fail("unknown variant `" + value.get<std::string>() + "`, expected `Google` or `GitHub`");
+  }
+  if (value.is_object()) {
+    if (value.size() != 1) return fail("expected an object with exactly one member `Google` or `GitHub`");
+    const auto it = value.begin();
+    auto p = variant(it.key());
+    if (!p) return fail("unknown variant `" + it.key() + "`, expected `Google` or `GitHub`");
+    if (!it->is_null()) return fail("invalid type: " + describe_json(*it) + ", expected unit variant");
+    return p;
+  }
+  return fail("invalid type: " + describe_json(value) + ", expected enum OAuthProvider");
+}
+
+std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services, DispatcherOptions options) {
+  return std::make_unique<Dispatcher>(std::move(services), std::move(options));
+}
+
+std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services) {
+  return make_dispatcher(std::move(services), DispatcherOptions{});
+}
+
+}  // namespace app

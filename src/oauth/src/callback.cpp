@@ -1,0 +1,369 @@
+// The loopback callback: request-head parsing, query decoding and the listener.
+#include <algorithm>
+#include <list>
+
+#include <asio.hpp>
+
+#include "app/oauth.hpp"
+#include "app/text.hpp"
+
+namespace app {
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return low(x) == low(y);
+         });
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view trim_ows(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_token_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u <= 0x20 || u >= 0x7F) return false;
+  return std::string_view("\"(),/:;<=>?@[\\]{}").find(c) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view provider_segment(OAuthProvider p) { return p == OAuthProvider::Google ? "google" : "github"; }
+
+std::string url_decode(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '%' && i + 2 < value.size()) {
+      const int hi = hex_value(value[i + 1]);
+      const int lo = hex_value(value[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+      out += c;
+    } else if (c == '+') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (!is_valid_utf8(out)) return {};
+  return out;
+}
+
+QueryMap parse_query(std::string_view query) {
+  QueryMap map;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view piece = query.substr(start, end - start);
+    if (const auto eq = piece.find('='); eq != std::string_view::npos)
+      map[std::string(piece.substr(0, eq))] = url_decode(piece.substr(eq + 1));
+    start = end + 1;
+  }
+  return map;
+}
+
+const std::string_view kConfirmationPage =
+    "<!DOCTYPE html><html><body style=\"background:#0a0a0f;color:#fff;font-family:system-ui;display:flex;"
+    "align-items:center;justify-content:center;height:100vh;margin:0\">\n"
+    "<div style=\"text-align:center\"><h1 style=\"color:#00e5ff\">&#10003; Signed In</h1><p style=\"color:#666\">"
+    "You can close this tab and return to Tamrok Vostrel.</p></div>\n"
+    "</body></html>";
+
+std::string oauth_reply(std::string_view page) {
+  std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+  out += std::to_string(page.size());
+  out += "\r\nConnection: close\r\n\r\n";
+  out += page;
+  return out;
+}
+
+std::string bad_request_reply() {
+  static constexpr std::string_view page =
+      "<!DOCTYPE html><html><body><p>This address only accepts the sign-in callback of Tamrok Vostrel.</p>"
+      "</body></html>";
+  std::string out = "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: ";
+  out += std::to_string(page.size());
+  out += "\r\nConnection: close\r\n\r\n";
+  out += page;
+  return out;
+}
+
+std::size_t find_head_end(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    if (i + 1 < bytes.size() && bytes[i + 1] == '\n') return i + 2;
+    if (i + 2 < bytes.size() && bytes[i + 1] == '\r' && bytes[i + 2] == '\n') return i + 3;
+  }
+  return std::string_view::npos;
+}
+
+std::optional<RequestHead> parse_request_head(std::string_view head) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < head.size()) {
+    std::size_t end = head.find('\n', start);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.empty()) return std::nullopt;
+
+  // Request line: method, target and version separated by blanks.
+  std::vector<std::string_view> pieces;
+  std::string_view rl = lines.front();
+  std::size_t i = 0;
+  while (i < rl.size()) {
+    while (i < rl.size() && (rl[i] == ' ' || rl[i] == '\t')) ++i;
+    const std::size_t b = i;
+    while (i < rl.size() && rl[i] != ' ' && rl[i] != '\t') ++i;
+    if (i > b) pieces.push_back(rl.substr(b, i - b));
+  }
+  if (pieces.size() != 3 || !pieces[2].starts_with("HTTP/")) return std::nullopt;
+  RequestHead h;
+  h.method = std::string(pieces[0]);
+  h.target = std::string(pieces[1]);
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const std::string_view name = line.substr(0, colon);
+    if (!std::all_of(name.begin(), name.end(), is_token_char)) return std::nullopt;
+    h.headers.emplace_back(std::string(name), std::string(trim_ows(line.substr(colon + 1))));
+  }
+  return h;
+}
+
+std::optional<std::string> query_of_target(std::string_view target) {
+  const auto q = target.find('?');
+  if (q == std::string_view::npos) return std::nullopt;
+  std::string_view rest = target.substr(q + 1);
+  if (const auto second = rest.find('?'); second != std::string_view::npos) rest = rest.substr(0, second);
+  return std::string(rest);
+}
+
+std::optional<CallbackResult> check_callback(const RequestHead& head, std::uint16_t port, OAuthProvider chosen) {
+  if (head.method != "GET") return std::nullopt;
+  const std::string with_port = ":" + std::to_string(port);
+  int hosts = 0;
+  for (const auto& [name, value] : head.headers) {
+    if (ascii_iequals(name, "Host")) {
+      ++hosts;
+      if (!ascii_iequals(value, "127.0.0.1" + with_port) && !ascii_iequals(value, "localhost" + with_port))
+        return std::nullopt;
+    } else if (ascii_iequals(name, "Sec-Fetch-Dest")) {
+      if (!ascii_iequals(value, "document")) return std::nullopt;
+    }
+  }
+  if (hosts != 1) return std::nullopt;
+  const auto query = query_of_target(head.target);
+  if (!query) return std::nullopt;
+  QueryMap q = parse_query(*query);
+  const auto email = q.find("email");
+  if (email == q.end() || email->second.empty()) return std::nullopt;
+  CallbackResult r;
+  r.email = email->second;
+  if (auto it = q.find("name"); it != q.end()) r.name = it->second;
+  if (auto it = q.find("provider"); it != q.end()) r.provider = it->second;
+  if (!ascii_iequals(r.provider, provider_segment(chosen))) return std::nullopt;
+  return r;
+}
+
+// --- the listener ---------------------------------------------------------------------------
+
+struct CallbackListener::Impl {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor{io};
+  std::uint16_t port = 0;
+  bool ok = false;
+};
+
+CallbackListener::CallbackListener() : impl_(std::make_unique<Impl>()) {
+  asio::error_code ec;
+  const asio::ip::tcp::endpoint ep(asio::ip::address_v4::loopback(), 0);
+  impl_->acceptor.open(ep.protocol(), ec);
+  if (!ec) impl_->acceptor.bind(ep, ec);
+  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) {
+    const auto local = impl_->acceptor.local_endpoint(ec);
+    if (!ec) impl_->port = local.port();
+  }
+  impl_->ok = !ec && impl_->port != 0;
+}
+
+CallbackListener::~CallbackListener() { close(); }
+
+bool CallbackListener::ok() const { return impl_->ok; }
+std::uint16_t CallbackListener::port() const { return impl_->port; }
+
+void CallbackListener::close() {
+  asio::error_code ec;
+  impl_->acceptor.close(ec);
+}
+
+namespace {
+
+constexpr std::size_t kMaxConnections = 16;
+
+struct Connection {
+  explicit Connection(asio::io_context& io) : socket(io), timer(io) {}
+  asio::ip::tcp::socket socket;
+  asio::steady_timer timer;
+  std::array<char, kMaxRequestHead> buf{};
+  std::size_t used = 0;
+  std::string reply;
+  bool closed = false;
+
+  void close() {
+    if (closed) return;
+    closed = true;
+    asio::error_code ec;
+    timer.cancel();
+    socket.shutdown(asio::socket_base::shutdown_both, ec);
+    socket.close(ec);
+  }
+};
+
+// One wait: accepts connections, reads each head, answers it, until a valid callback arrives or
+// the deadline passes. Runs on the calling thread; every handler runs inside io.run().
+struct Waiter {
+  Waiter(asio::io_context& io_, asio::ip::tcp::acceptor& acceptor_, std::uint16_t port_, OAuthProvider chosen_,
+         std::chrono::steady_clock::time_point deadline_, std::chrono::steady_clock::duration connection_limit_)
+      : io(io_), acceptor(acceptor_), port(port_), chosen(chosen_), deadline(deadline_),
+        connection_limit(connection_limit_) {}
+
+  asio::io_context& io;
+  asio::ip::tcp::acceptor& acceptor;
+  std::uint16_t port;
+  OAuthProvider chosen;
+  std::chrono::steady_clock::time_point deadline;
+  std::chrono::steady_clock::duration connection_limit;
+  asio::steady_timer overall{io};
+  std::list<std::shared_ptr<Connection>> connections;
+  std::optional<CallbackResult> result;
+  bool finished = false;
+
+  void start() {
+    overall.expires_at(deadline);
+    overall.async_wait([this](const asio::error_code& ec) {
+      if (!ec) finish();
+    });
+    accept();
+  }
+
+  void finish() {
+    if (finished) return;
+    finished = true;
+    asio::error_code ec;
+    overall.cancel();
+    acceptor.cancel(ec);
+    for (auto& c : connections) c->close();
+  }
+
+  void accept() {
+    if (finished) return;
+    auto conn = std::make_shared<Connection>(io);
+    acceptor.async_accept(conn->socket, [this, conn](const asio::error_code& ec) {
+      if (finished) {
+        conn->close();
+        return;
+      }
+      if (ec) {
+        finish();  // the listener itself failed
+        return;
+      }
+      std::erase_if(connections, [](const auto& c) { return c->closed; });
+      if (connections.size() >= kMaxConnections) {
+        conn->close();
+      } else {
+        connections.push_back(conn);
+        serve(conn);
+      }
+      accept();
+    });
+  }
+
+  void serve(const std::shared_ptr<Connection>& conn) {
+    conn->timer.expires_at(std::min(deadline, std::chrono::steady_clock::now() + connection_limit));
+    conn->timer.async_wait([conn](const asio::error_code& ec) {
+      if (!ec) conn->close();
+    });
+    read(conn);
+  }
+
+  void read(const std::shared_ptr<Connection>& conn) {
+    conn->socket.async_read_some(
+        asio::buffer(conn->buf.data() + conn->used, conn->buf.size() - conn->used),
+        [this, conn](const asio::error_code& ec, std::size_t n) {
+          if (ec || finished || conn->closed) {
+            conn->close();
+            return;
+          }
+          conn->used += n;
+          const std::string_view bytes(conn->buf.data(), conn->used);
+          const std::size_t end = find_head_end(bytes);
+          if (end == std::string_view::npos) {
+            if (conn->used < conn->buf.size()) {
+              read(conn);
+            } else {
+              answer(conn, bad_request_reply());
+            }
+            return;
+          }
+          std::optional<CallbackResult> cb;
+          if (auto head = parse_request_head(bytes.substr(0, end))) cb = check_callback(*head, port, chosen);
+          if (!cb) {
+            answer(conn, bad_request_reply());
+            return;
+          }
+          // The sign-in goes on: no other connection is served from now on.
+          result = std::move(cb);
+          finished = true;
+          asio::error_code ignored;
+          overall.cancel();
+          acceptor.cancel(ignored);
+          for (auto& c : connections)
+            if (c != conn) c->close();
+          answer(conn, oauth_reply(kConfirmationPage));
+        });
+  }
+
+  void answer(const std::shared_ptr<Connection>& conn, std::string reply) {
+    conn->reply = std::move(reply);
+    asio::async_write(conn->socket, asio::buffer(conn->reply), [conn](const asio::error_code&, std::size_t) {
+      conn->close();  // a write failure is ignored: the outcome is decided already
+    });
+  }
+};
+
+}  // namespace
+
+std::optional<CallbackResult> CallbackListener::wait(OAuthProvider chosen, std::chrono::steady_clock::duration limit,
+                                                     std::chrono::steady_clock::duration connection_limit) {
+  if (!impl_->ok || !impl_->acceptor.is_open()) return std::nullopt;
+  impl_->io.restart();
+  Waiter w(impl_->io, impl_->acceptor, impl_->port, chosen, std::chrono::steady_clock::now() + limit, connection_limit);
+  w.start();
+  impl_->io.run();
+  return std::move(w.result);
+}
+
+}  // namespace app
