@@ -1,97 +1,334 @@
 #pragma once
-// The SIEM domain.
+// The SIEM domain: ten components without display names. They take part in the budget and are
+// kept alive by the engine, but nothing ever asks them for alerts, so they have no alert getter;
+// the correlation engine keeps its own SIEM alert records where other modules keep theirs.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "kavranel/core/module.hpp"
+#include "kavranel/ops/template.hpp"
 
 namespace kavranel::siem {
 
-class SiemCorrelation : public kit::Module<SiemCorrelation> {
+using ops::Blocks;
+using ops::CountingRecord;
+using ops::CountMap;
+using ops::PlainCache;
+
+// What a SIEM component has in place of the module kit's base: the budget step, the registry
+// handle and the enabled flag, no alert list.
+template <class Derived>
+class Component {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"correlation_cache", 8 * MiB}, kit::Component{"correlation_audit", 256 * KiB});
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Runs once, before the component is handed to the engine.
+  void with_metrics(const MetricsHandle& registry) {
+    kit::apply_budget(static_cast<Derived&>(*this), Derived::budget, registry);
+  }
+  const MetricsHandle& metrics() const { return metrics_; }
+  void set_metrics(MetricsHandle m) { metrics_ = std::move(m); }
+  bool enabled() const { return enabled_; }
+
+ protected:
+  MetricsHandle metrics_;
+  bool enabled_ = true;
+};
+
+// The SIEM's own alert record.
+struct SiemAlert {
+  std::string id;
+  std::string rule;
+  std::string title;
+  std::string details;
+  std::vector<std::string> related_events;
+  std::int64_t timestamp = 0;
+  std::uint64_t occurrences = 0;
+  double score = 0.0;
+};
+
+// One collected, forwarded or stored log entry.
+struct SiemEntry {
+  std::string source;
+  std::string host;
+  std::string level;
+  std::string message;
+  HashMap<std::string, std::string> fields;
+  std::int64_t timestamp = 0;
+  std::uint64_t sequence = 0;
+};
+
+// A correlated event's value: a key and value pair, a single text or a list of texts.
+using CorrelationValue = std::variant<std::pair<std::string, std::string>, std::string, std::vector<std::string>>;
+
+struct CorrelationEvent {
+  std::string source;
+  std::string kind;
+  CorrelationValue value;
+  std::int64_t timestamp = 0;
+  double weight = 0.0;
+};
+
+struct CorrelationGroup {
+  std::string rule;
+  std::vector<std::string> event_ids;
+  std::uint64_t hits = 0;
+  std::int64_t window_start = 0;
+};
+
+struct AlertFigures {
+  std::uint64_t raised = 0;
+  std::uint64_t acknowledged = 0;
+  std::int64_t last_raised = 0;
+};
+
+struct AuditEntry {
+  std::string actor;
+  std::string action;
+  std::string target;
+  std::optional<std::string> detail;
+  std::int64_t timestamp = 0;
+  std::uint64_t sequence = 0;
+};
+
+struct ComplianceFinding {
+  std::string framework;
+  std::string control;
+  std::string resource;
+  std::string status;
+  std::optional<std::string> evidence;
+  std::int64_t timestamp = 0;
+  double score = 0.0;
+};
+
+struct SourceFigures {
+  std::uint64_t entries = 0;
+  std::uint64_t bytes = 0;
+  std::int64_t last_seen = 0;
+};
+
+struct ForwardTarget {
+  std::string name;
+  std::string endpoint;
+  std::uint64_t sent = 0;
+  std::int64_t last_sent = 0;
+};
+
+struct ParserRule {
+  std::string name;
+  std::string format;
+  std::vector<std::string> fields;
+};
+
+struct ReportRecord {
+  std::string title;
+  std::string period;
+  std::vector<std::pair<std::string, std::uint64_t>> top_sources;
+  std::vector<std::pair<std::string, std::uint64_t>> top_rules;
+  std::string summary;
+  std::int64_t generated = 0;
+  std::uint64_t events = 0;
+};
+
+// Whole Unix seconds of a clock reading, rounded down (so a reading before 1970 never rounds
+// toward zero).
+constexpr std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
+  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+// The full template's settings with a retention that a constructor argument gives; 0 keeps none.
+constexpr kit::FullSpec with_retention(kit::FullSpec s, std::uint64_t secs) {
+  constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  s.retention_secs = static_cast<std::int64_t>(std::min(secs, most));
+  return s;
+}
+
+inline constexpr std::uint64_t log_history_limit = 8192;
+
+class SiemCorrelation : public Component<SiemCorrelation> {
+ public:
+  static constexpr auto budget =
+      kit::budget(kit::Component{"correlation_cache", 8 * MiB}, kit::Component{"correlation_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+                                      .reducer = ops::percent_above_half,
+                                      .history_capacity = 128,
+                                      .map_max = 50000,
+                                      .retention_secs = 600};
   SiemCorrelation();
   ~SiemCorrelation();
+
+  Locked<std::vector<CorrelationEvent>> record_list;
+  Locked<HashMap<std::string, CorrelationGroup>> keyed_records;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<> blocks{spec, ops::ewma_smooth};
+  Locked<std::vector<SiemAlert>> alerts;
+  std::uint64_t size_limit = 10000;
+  std::uint64_t counters[2] = {};
 };
 
-class SiemAlertManager : public kit::Module<SiemAlertManager> {
+class SiemAlertManager : public Component<SiemAlertManager> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"alertmgr_cache", 4 * MiB}, kit::Component{"alertmgr_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"alertmgr_cache", 4 * MiB}, kit::Component{"alertmgr_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{.reducer = ops::mean_value, .history_capacity = 128};
+  // The size is the cache's capacity and the tracked map's bound.
   explicit SiemAlertManager(std::uint64_t size);
   ~SiemAlertManager();
+
+  Locked<std::vector<SiemAlert>> alert_list;
+  Locked<HashMap<std::string, AlertFigures>> keyed_values;
+  Locked<CountMap> keyed_numbers;
+  PlainCache cache;
+  Blocks<CountingRecord<1>> blocks;
   std::uint64_t size_limit;
+  std::uint64_t counters[3] = {};
 };
 
-class SiemAuditTrail : public kit::Module<SiemAuditTrail> {
+class SiemAuditTrail : public Component<SiemAuditTrail> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"audit_trail_cache", 16 * MiB}, kit::Component{"audit_trail_compressed", 4 * MiB});
+  static constexpr auto budget = kit::budget(kit::Component{"audit_trail_cache", 16 * MiB},
+                                             kit::Component{"audit_trail_compressed", 4 * MiB});
+  static constexpr kit::FullSpec spec{
+      .reducer = ops::percent_above_half, .history_capacity = 128, .retention_secs = 7776000};
+  // The size is the cache's capacity and the tracked map's bound.
   explicit SiemAuditTrail(std::uint64_t size);
   ~SiemAuditTrail();
+
+  Locked<std::vector<AuditEntry>> record_list;
+  PlainCache cache;
+  Blocks<> blocks;
   std::uint64_t size_limit;
+  std::uint64_t start_value = 1;
+  std::uint64_t counters[2] = {};
 };
 
-class SiemCompliance : public kit::Module<SiemCompliance> {
+class SiemCompliance : public Component<SiemCompliance> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"compliance_cache", 8 * MiB}, kit::Component{"compliance_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"compliance_cache", 8 * MiB}, kit::Component{"compliance_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+                                      .reducer = ops::percent_above_half,
+                                      .history_capacity = 128,
+                                      .retention_secs = 2592000};
+  // The size bounds the tracked map only; the cache keeps its own capacity.
   explicit SiemCompliance(std::uint64_t size);
   ~SiemCompliance();
+
+  Locked<std::vector<ComplianceFinding>> record_list;
   std::uint64_t size_limit;
+  Locked<HashMap<std::string, HashMap<std::string, std::vector<std::string>>>> nested_map;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<> blocks;
+  std::uint64_t counters[1] = {};
 };
 
-class SiemDashboardData : public kit::Module<SiemDashboardData> {
+class SiemDashboardData : public Component<SiemDashboardData> {
  public:
-  // state: pending
   static constexpr auto budget = kit::budget(kit::Component{"dashboard_data", 2 * MiB});
+  static constexpr std::uint64_t cache_capacity = 10000;
   SiemDashboardData();
   ~SiemDashboardData();
+
+  Locked<CountMap> keyed_numbers;
+  Locked<CountMap> keyed_numbers_2;
+  Locked<std::vector<std::uint64_t>> number_list;
+  PlainCache cache{cache_capacity};
+  std::uint64_t size_limit = 10000;
+  std::uint64_t counters[6] = {};
 };
 
-class SiemLogCollector : public kit::Module<SiemLogCollector> {
+class SiemLogCollector : public Component<SiemLogCollector> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"log_collector_cache", 16 * MiB}, kit::Component{"log_collector_audit", 4 * MiB});
+  static constexpr auto budget = kit::budget(kit::Component{"log_collector_cache", 16 * MiB},
+                                             kit::Component{"log_collector_audit", 4 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = ops::mean_value, .map_max = 10000};
+  // The size is kept as a setting and caps the history at log_history_limit values; it stamps its
+  // creation time from the wall clock.
   explicit SiemLogCollector(std::uint64_t size);
   ~SiemLogCollector();
+
+  Locked<std::vector<std::pair<std::string, std::uint64_t>>> pair_list;
+  Locked<std::vector<SiemEntry>> entry_list;
+  Locked<CountMap> keyed_numbers;
+  Locked<CountMap> keyed_numbers_2;
+  Locked<HashMap<std::string, SourceFigures>> keyed_records;
   std::uint64_t size_limit;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<CountingRecord<3>> blocks;
+  std::uint64_t counters[4] = {};
+  Locked<CountMap> keyed_numbers_3;
+  Locked<CountMap> keyed_numbers_4;
+  Locked<CountMap> keyed_numbers_5;
+  std::uint64_t counter_8 = 0;
+  std::int64_t created_at_secs;
+  bool extra_flag = false;
 };
 
-class SiemForwarder : public kit::Module<SiemForwarder> {
+class SiemForwarder : public Component<SiemForwarder> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"forwarder_cache", 8 * MiB}, kit::Component{"forwarder_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"forwarder_cache", 8 * MiB}, kit::Component{"forwarder_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 1000, .reducer = ops::mean_value, .history_capacity = 128};
+  // The size bounds the tracked map only; the cache keeps its own capacity.
   explicit SiemForwarder(std::uint64_t size);
   ~SiemForwarder();
+
+  Locked<std::vector<ForwardTarget>> pair_records;
+  Locked<std::vector<SiemEntry>> entry_list;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<> blocks;
   std::uint64_t size_limit;
+  std::uint64_t counters[2] = {};
 };
 
-class SiemLogParser : public kit::Module<SiemLogParser> {
+class SiemLogParser : public Component<SiemLogParser> {
  public:
-  // state: pending
   static constexpr auto budget = kit::budget(kit::Component{"log_parser", 2 * MiB});
+  static constexpr std::uint64_t cache_capacity = 10000;
   SiemLogParser();
   ~SiemLogParser();
+
+  Locked<std::vector<ParserRule>> record_list;
+  PlainCache cache{cache_capacity};
+  std::uint64_t counters[2] = {};
 };
 
-class SiemLogStorage : public kit::Module<SiemLogStorage> {
+class SiemLogStorage : public Component<SiemLogStorage> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"log_storage_cache", 32 * MiB}, kit::Component{"log_storage_audit", 1 * MiB});
+  static constexpr auto budget = kit::budget(kit::Component{"log_storage_cache", 32 * MiB},
+                                             kit::Component{"log_storage_audit", 1 * MiB});
+  static constexpr kit::FullSpec spec{.reducer = ops::mean_value, .history_capacity = 128};
+  // The size is the cache's capacity and the tracked map's bound; the retention is the map's.
   SiemLogStorage(std::uint64_t size, std::uint64_t retention_secs);
   ~SiemLogStorage();
+
+  Locked<std::vector<SiemEntry>> entry_list;
+  PlainCache cache;
+  Blocks<> blocks;
   std::uint64_t size_limit;
   std::uint64_t retention_secs;
+  std::uint64_t counters[2] = {};
 };
 
-class SiemReportGenerator : public kit::Module<SiemReportGenerator> {
+class SiemReportGenerator : public Component<SiemReportGenerator> {
  public:
-  // state: pending
   static constexpr auto budget = kit::budget(kit::Component{"report_generator", 4 * MiB});
+  // The size is the cache's capacity.
   explicit SiemReportGenerator(std::uint64_t size);
   ~SiemReportGenerator();
+
+  Locked<std::vector<ReportRecord>> record_list;
+  PlainCache cache;
   std::uint64_t size_limit;
 };
 

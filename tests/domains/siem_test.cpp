@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "kavranel/siem/modules.hpp"
+
+namespace kavranel::siem {
+namespace {
+
+using namespace kavranel::ops;
+
+// Builds a module in place, runs its budget step on a fresh registry and checks the registry's
+// records, the order of the plan and the names and handles the cache and the module keep.
+using Expected = std::vector<std::pair<std::string, std::uint64_t>>;
+
+template <class M, class... Args>
+void expect_budget(const Expected& expected, Args... args) {
+  SCOPED_TRACE(typeid(M).name());
+  auto module = std::make_shared<M>(args...);
+  EXPECT_EQ(module->metrics(), nullptr);
+  EXPECT_EQ(module->cache.name(), "");
+  EXPECT_EQ(module->cache.metrics(), nullptr);
+
+  auto registry = MemoryMetrics::create(512 * MiB);
+  module->with_metrics(registry);
+  const auto report = registry->report();
+  ASSERT_EQ(report.components.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(M::budget.components[i].name, expected[i].first) << "plan order";
+    EXPECT_EQ(M::budget.components[i].bytes, expected[i].second);
+    auto it = std::find_if(report.components.begin(), report.components.end(),
+                           [&](const ComponentBudget& c) { return c.name == expected[i].first; });
+    ASSERT_NE(it, report.components.end()) << expected[i].first;
+    EXPECT_EQ(*it, (ComponentBudget{expected[i].first, expected[i].second, 0, 0, 0, 0}));
+  }
+  EXPECT_EQ(report.total_used, 0u);
+  EXPECT_EQ(module->cache.name(), expected.front().first);
+  EXPECT_EQ(module->cache.metrics(), registry);
+  EXPECT_EQ(module->metrics(), registry);
+
+  // A second step registers again with fresh counters and moves both handles to the new registry.
+  (void)registry->record_allocation(expected.front().first, 100);
+  auto second = MemoryMetrics::create(512 * MiB);
+  (void)second->record_allocation(expected.front().first, 7);  // no record yet: total only
+  module->with_metrics(second);
+  EXPECT_EQ(module->metrics(), second);
+  EXPECT_EQ(module->cache.metrics(), second);
+  module->with_metrics(registry);
+  for (const auto& c : registry->report().components) EXPECT_EQ(c.used, 0u) << c.name;
+}
+
+template <class Cache>
+TierCapacities tiers(const Cache& cache) {
+  return cache.capacities();
+}
+
+[[maybe_unused]] std::vector<Sample> samples(std::initializer_list<double> values) {
+  std::vector<Sample> out;
+  for (double v : values) out.push_back(Sample{"s", v});
+  return out;
+}
+
+[[maybe_unused]] double run(Reducer r, std::initializer_list<double> values) {
+  const auto s = samples(values);
+  return r(std::span<const Sample>(s));
+}
+
+[[maybe_unused]] double smooth_from(double start, FloatHistory::SmootherFn f, std::initializer_list<double> values) {
+  const std::vector<double> v(values);
+  double x = start;
+  f(x, std::span<const double>(v));
+  return x;
+}
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+// The full template's blocks as a module's constructor set them.
+struct BlockCase {
+  std::uint64_t window;
+  Reducer reducer;
+  std::uint64_t history;
+  FloatHistory::SmootherFn smoother;
+  double start;
+  std::uint64_t tracked;
+  std::optional<std::chrono::seconds> retention;
+};
+
+template <class B>
+void expect_blocks(const B& b, const BlockCase& c) {
+  b.buckets.read([](const auto& r) {
+    EXPECT_EQ(r.bucket_count, 6u);
+    ASSERT_EQ(r.buckets.size(), 6u);
+    for (const auto& q : r.buckets) {
+      EXPECT_TRUE(q.empty());
+      EXPECT_GE(q.room(), 64u);
+    }
+    EXPECT_EQ(r.bucket_capacity, 64u);
+    EXPECT_EQ(r.position, 0u);
+    EXPECT_FALSE(r.merge.has_value());
+  });
+  b.window.read([&](const auto& w) {
+    EXPECT_EQ(w.capacity, c.window);
+    EXPECT_EQ(w.reducer, c.reducer);
+    EXPECT_TRUE(w.samples.empty());
+    EXPECT_FALSE(w.value.has_value());
+    EXPECT_FALSE(w.second.has_value());
+  });
+  b.history.read([&](const auto& h) {
+    EXPECT_EQ(h.capacity, c.history);
+    EXPECT_GE(h.values.room(), c.history);
+    EXPECT_TRUE(h.values.empty());
+    EXPECT_EQ(h.smoother, c.smoother);
+    EXPECT_EQ(h.state, c.start);
+  });
+  b.rows.read([](const RowTable& t) {
+    EXPECT_EQ(t.capacity, 64u);
+    EXPECT_TRUE(t.flag);
+    EXPECT_TRUE(t.rows.empty());
+  });
+  b.records.read([&](const auto& m) {
+    EXPECT_EQ(m.max_entries, c.tracked);
+    EXPECT_EQ(m.retention, c.retention);
+    EXPECT_GE(m.entries.capacity(), c.tracked);
+    EXPECT_EQ(m.count, 0u);
+  });
+  b.index.read([](const TextMap& t) {
+    EXPECT_TRUE(t.entries.empty());
+    EXPECT_EQ(t.counter_1 + t.counter_2 + t.counter_3, 0u);
+  });
+}
+
+template <std::size_t N>
+bool all_zero(const std::uint64_t (&counters)[N]) {
+  return std::all_of(std::begin(counters), std::end(counters), [](std::uint64_t v) { return v == 0; });
+}
+
+template <class M>
+constexpr bool has_alert_getter = requires(const M& m) { m.alerts(); };
+
+TEST(SiemComponents, EachRegistersItsPlanAndChargesItsFirstComponent) {
+  expect_budget<SiemCorrelation>({{"correlation_cache", 8388608}, {"correlation_audit", 262144}});
+  expect_budget<SiemAlertManager>({{"alertmgr_cache", 4194304}, {"alertmgr_audit", 2097152}}, std::uint64_t{10000});
+  expect_budget<SiemAuditTrail>({{"audit_trail_cache", 16777216}, {"audit_trail_compressed", 4194304}},
+                                std::uint64_t{10000});
+  expect_budget<SiemCompliance>({{"compliance_cache", 8388608}, {"compliance_audit", 262144}}, std::uint64_t{10000});
+  expect_budget<SiemDashboardData>({{"dashboard_data", 2097152}});
+  expect_budget<SiemLogCollector>({{"log_collector_cache", 16777216}, {"log_collector_audit", 4194304}},
+                                  std::uint64_t{10000});
+  expect_budget<SiemForwarder>({{"forwarder_cache", 8388608}, {"forwarder_audit", 262144}}, std::uint64_t{5000});
+  expect_budget<SiemLogParser>({{"log_parser", 2097152}});
+  expect_budget<SiemLogStorage>({{"log_storage_cache", 33554432}, {"log_storage_audit", 1048576}},
+                                std::uint64_t{100000}, std::uint64_t{2592000});
+  expect_budget<SiemReportGenerator>({{"report_generator", 4194304}}, std::uint64_t{1000});
+}
+
+TEST(SiemComponents, NoneOffersAnAlertGetter) {
+  static_assert(!has_alert_getter<SiemCorrelation> && !has_alert_getter<SiemAlertManager>);
+  static_assert(!has_alert_getter<SiemAuditTrail> && !has_alert_getter<SiemCompliance>);
+  static_assert(!has_alert_getter<SiemDashboardData> && !has_alert_getter<SiemLogCollector>);
+  static_assert(!has_alert_getter<SiemForwarder> && !has_alert_getter<SiemLogParser>);
+  static_assert(!has_alert_getter<SiemLogStorage> && !has_alert_getter<SiemReportGenerator>);
+  const auto correlation = std::make_unique<SiemCorrelation>();
+  correlation->alerts.read([](const std::vector<SiemAlert>& a) { EXPECT_TRUE(a.empty()); });
+  EXPECT_TRUE(correlation->enabled());
+}
+
+// Where a size reaches: the cache, the tracked map's bound and the stored setting.
+struct SizeCase {
+  std::uint64_t size;
+  std::uint64_t cache;    // the capacity the cache is split from
+  std::uint64_t tracked;  // the tracked map's bound
+};
+
+template <class M>
+void expect_sizes(std::initializer_list<SizeCase> cases) {
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::string(typeid(M).name()) + " size " + std::to_string(c.size));
+    const auto m = std::make_unique<M>(c.size);
+    const TierCapacities s = tier_shares(c.cache);
+    EXPECT_EQ(m->cache.capacities(),
+              (TierCapacities{std::max<std::uint64_t>(1, s.hot), std::max<std::uint64_t>(1, s.warm),
+                              std::max<std::uint64_t>(1, s.cold)}));
+    m->blocks.records.read([&](const auto& t) {
+      EXPECT_EQ(t.max_entries, c.tracked);
+      EXPECT_GE(t.entries.capacity(), c.tracked);
+    });
+    EXPECT_EQ(m->size_limit, c.size);
+  }
+}
+
+TEST(SiemComponents, SizesReachOnlyTheirPlaces) {
+  expect_sizes<SiemAlertManager>({{10000, 10000, 10000}, {3, 3, 3}});
+  expect_sizes<SiemAuditTrail>({{10000, 10000, 10000}, {777, 777, 777}});
+  expect_sizes<SiemCompliance>({{10000, 10000, 10000}, {50, 10000, 50}});
+  expect_sizes<SiemForwarder>({{5000, 1000, 5000}, {20000, 1000, 20000}});
+  expect_sizes<SiemLogCollector>({{10000, 10000, 10000}, {5, 10000, 10000}, {0, 10000, 10000}});
+  EXPECT_EQ(SiemReportGenerator(1000).cache.capacities(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(SiemReportGenerator(1000).size_limit, 1000u);
+  EXPECT_EQ(SiemCorrelation().cache.capacities(), tier_shares(50000));
+  EXPECT_EQ(SiemDashboardData().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(SiemLogParser().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+}
+
+TEST(SiemComponents, LogCollectorHistoryTakesTheSmallerOfItsSizeAnd8192) {
+  const struct {
+    std::uint64_t size, capacity;
+  } cases[] = {{0, 0}, {1, 1}, {5000, 5000}, {8192, 8192}, {10000, 8192}, {1u << 20, 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const auto m = std::make_unique<SiemLogCollector>(c.size);
+    m->blocks.history.read([&](const FloatHistory& h) {
+      EXPECT_EQ(h.capacity, c.capacity);
+      EXPECT_EQ(h.values.room(), c.capacity);
+      EXPECT_EQ(h.smoother, ewma_smooth_slow);
+    });
+    EXPECT_EQ(m->size_limit, c.size);
+    EXPECT_FALSE(m->extra_flag);
+  }
+}
+
+TEST(SiemComponents, LogStorageKeepsSizeAndRetentionTwice) {
+  const struct {
+    std::uint64_t size, retention;
+    std::optional<std::chrono::seconds> kept;
+  } cases[] = {
+      {100000, 2592000, std::chrono::seconds(2592000)},
+      {10, 1, std::chrono::seconds(1)},
+      {10, 0, std::nullopt},
+      {10, std::numeric_limits<std::uint64_t>::max(), std::chrono::seconds(std::numeric_limits<std::int64_t>::max())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.retention);
+    const auto m = std::make_unique<SiemLogStorage>(c.size, c.retention);
+    m->blocks.records.read([&](const auto& t) {
+      EXPECT_EQ(t.max_entries, c.size);
+      EXPECT_EQ(t.retention, c.kept);
+    });
+    EXPECT_EQ(m->size_limit, c.size);
+    EXPECT_EQ(m->retention_secs, c.retention);
+    EXPECT_EQ(m->cache.capacities(), tier_shares(c.size == 10 ? 10 : 100000));
+  }
+}
+
+TEST(SiemComponents, FullTemplateSettings) {
+  const auto correlation = std::make_unique<SiemCorrelation>();
+  expect_blocks(correlation->blocks,
+                {4096, percent_above_half, 128, ewma_smooth, 0.0, 50000, std::chrono::seconds(600)});
+  EXPECT_EQ(correlation->size_limit, 10000u);
+  const auto manager = std::make_unique<SiemAlertManager>(10000);
+  expect_blocks(manager->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 10000, std::nullopt});
+  const auto audit = std::make_unique<SiemAuditTrail>(10000);
+  expect_blocks(audit->blocks,
+                {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(7776000)});
+  EXPECT_EQ(audit->start_value, 1u);
+  const auto compliance = std::make_unique<SiemCompliance>(10000);
+  expect_blocks(compliance->blocks,
+                {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(2592000)});
+  const auto collector = std::make_unique<SiemLogCollector>(10000);
+  expect_blocks(collector->blocks, {4096, mean_value, 8192, ewma_smooth_slow, 0.0, 10000, std::nullopt});
+  const auto forwarder = std::make_unique<SiemForwarder>(5000);
+  expect_blocks(forwarder->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 5000, std::nullopt});
+  const auto storage = std::make_unique<SiemLogStorage>(100000, 2592000);
+  expect_blocks(storage->blocks,
+                {4096, mean_value, 128, ewma_smooth, 0.0, 100000, std::chrono::seconds(2592000)});
+  // The share above one half reads 0 for an empty window.
+  correlation->blocks.window.read([](const auto& w) { EXPECT_EQ(w.reduce(), 0.0); });
+
+  EXPECT_TRUE(all_zero(correlation->counters) && all_zero(manager->counters) && all_zero(audit->counters));
+  EXPECT_TRUE(all_zero(compliance->counters) && all_zero(collector->counters) && all_zero(forwarder->counters));
+  EXPECT_TRUE(all_zero(storage->counters) && collector->counter_8 == 0);
+  EXPECT_EQ(std::size(manager->counters), 3u);
+  EXPECT_EQ(std::size(collector->counters), 4u);
+  const auto dashboard = std::make_unique<SiemDashboardData>();
+  EXPECT_EQ(dashboard->size_limit, 10000u);
+  EXPECT_EQ(std::size(dashboard->counters), 6u);
+  EXPECT_TRUE(all_zero(dashboard->counters));
+}
+
+TEST(SiemClock, CreationTimeIsTheWholeSecondRoundedDown) {
+  using namespace std::chrono;
+  const sys_seconds noon = sys_days{year{2026} / 12 / 15} + hours{12};
+  const struct {
+    system_clock::time_point at;
+    std::int64_t expected;
+  } cases[] = {
+      {noon + milliseconds{999}, noon.time_since_epoch().count()},
+      {noon, noon.time_since_epoch().count()},
+      {system_clock::time_point{} + hours{12} + milliseconds{999}, 43200},
+      {system_clock::time_point{} - milliseconds{500}, -1},
+      {system_clock::time_point{} - milliseconds{1500}, -2},
+      {system_clock::time_point{} - seconds{3}, -3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unix_seconds(c.at), c.expected);
+
+  const std::int64_t before = unix_seconds(system_clock::now());
+  const auto collector = std::make_unique<SiemLogCollector>(10000);
+  const std::int64_t after = unix_seconds(system_clock::now());
+  EXPECT_GE(collector->created_at_secs, before);
+  EXPECT_LE(collector->created_at_secs, after);
+}
+
+}  // namespace
+}  // namespace kavranel::siem
