@@ -2,17 +2,17 @@
 
 namespace kavranel::soceng {
 
-OsintMonitor::OsintMonitor() {}
+OsintMonitor::OsintMonitor() = default;
 OsintMonitor::~OsintMonitor() = default;
-DeepfakeDetector::DeepfakeDetector() {}
+DeepfakeDetector::DeepfakeDetector() = default;
 DeepfakeDetector::~DeepfakeDetector() = default;
-AwarenessTracker::AwarenessTracker() {}
+AwarenessTracker::AwarenessTracker() = default;
 AwarenessTracker::~AwarenessTracker() = default;
-ImpersonationDetector::ImpersonationDetector() {}
+ImpersonationDetector::ImpersonationDetector() = default;
 ImpersonationDetector::~ImpersonationDetector() = default;
-PhishingSimulator::PhishingSimulator() {}
+PhishingSimulator::PhishingSimulator() = default;
 PhishingSimulator::~PhishingSimulator() = default;
-PretextingDetect::PretextingDetect() {}
+PretextingDetect::PretextingDetect() = default;
 PretextingDetect::~PretextingDetect() = default;
 
 }  // namespace kavranel::soceng
