@@ -2,7 +2,12 @@
 
 namespace kavranel::resilience {
 
-AutoQuarantine::AutoQuarantine() = default;
+AutoQuarantine::AutoQuarantine() {
+  level_table.write([](auto& table) {
+    table.reserve(quarantine_levels.size());
+    for (const auto& [category, level] : quarantine_levels) table.emplace(category, level);
+  });
+}
 AutoQuarantine::~AutoQuarantine() = default;
 KillSwitch::KillSwitch() = default;
 KillSwitch::~KillSwitch() = default;
