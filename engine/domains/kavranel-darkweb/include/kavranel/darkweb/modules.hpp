@@ -1,42 +1,122 @@
 #pragma once
-// The Dark Web Intel domain.
+// The dark web intelligence domain: two light-template modules and two full-template modules,
+// no tables.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "kavranel/core/module.hpp"
+#include "kavranel/ops/template.hpp"
 
 namespace kavranel::darkweb {
 
+using ops::Blocks;
+using ops::CountingRecord;
+using ops::CountMap;
+using ops::PlainCache;
+using ops::TextSet;
+
+using TextSetMap = HashMap<std::string, TextSet>;
+
+struct DomainScore {
+  std::string registrar;
+  double score = 0.0;
+  std::int64_t first_seen = 0;
+  std::uint64_t reports = 0;
+};
+
+struct ExposedService {
+  std::string host;
+  std::string service;
+  std::uint64_t port = 0;
+  std::int64_t seen_at = 0;
+};
+
+struct BreachFigures {
+  std::uint64_t records = 0;
+  std::int64_t disclosed_at = 0;
+  double severity = 0.0;
+};
+
+struct CertificateRecord {
+  std::string subject;
+  std::string issuer;
+  std::vector<std::string> names;
+  std::optional<std::string> revocation_reason;
+  std::int64_t not_before = 0;
+  std::int64_t not_after = 0;
+  std::uint64_t log_index = 0;
+};
+
 class DomainReputation : public kit::Module<DomainReputation> {
  public:
-  // state: pending
   static constexpr auto budget = kit::budget(kit::Component{"domain_reputation", 4 * MiB});
+  static constexpr std::uint64_t cache_capacity = 50000;
   DomainReputation();
   ~DomainReputation();
+
+  Locked<HashMap<std::string, DomainScore>> keyed_records;
+  PlainCache cache{cache_capacity};
+  std::uint64_t counters[2] = {};
 };
 
 class ExposedServices : public kit::Module<ExposedServices> {
  public:
-  // state: pending
   static constexpr auto budget = kit::budget(kit::Component{"exposed_service_detector", 2 * MiB});
+  static constexpr std::uint64_t cache_capacity = 10000;
   ExposedServices();
   ~ExposedServices();
+
+  Locked<std::vector<ExposedService>> record_list;
+  PlainCache cache{cache_capacity};
+  std::uint64_t counters[2] = {};
 };
 
 class BreachCredentials : public kit::Module<BreachCredentials> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"breach_cache", 8 * MiB}, kit::Component{"breach_audit", 4 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"breach_cache", 8 * MiB}, kit::Component{"breach_audit", 4 * MiB});
+  // The tracked map itself keeps no retention; the 90-day period is only a setting.
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 200000, .reducer = ops::mean_value, .history_capacity = 256, .map_max = 100000};
+  static constexpr std::uint64_t default_retention_secs = 7776000;
   BreachCredentials();
   ~BreachCredentials();
+
+  Locked<TextSetMap> text_set_map_a;
+  Locked<HashMap<std::string, BreachFigures>> keyed_values;
+  Locked<TextSetMap> text_set_map_b;
+  Locked<TextSet> text_set_a;
+  Locked<TextSet> text_set_b;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<CountingRecord<3>> blocks{spec, ops::ewma_smooth_slow};
+  Locked<CountMap> extra_numbers_1;
+  Locked<CountMap> extra_numbers_2;
+  Locked<CountMap> extra_numbers_3;
+  std::uint64_t counters[6] = {};
+  std::uint64_t retention_secs = default_retention_secs;
 };
 
 class CtWatcher : public kit::Module<CtWatcher> {
  public:
-  // state: pending
-  static constexpr auto budget = kit::budget(kit::Component{"ct_cache", 4 * MiB}, kit::Component{"ct_chains", 8 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"ct_cache", 4 * MiB}, kit::Component{"ct_chains", 8 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 50000, .reducer = ops::max_value, .history_capacity = 256, .map_max = 50000};
   CtWatcher();
   ~CtWatcher();
+
+  Locked<TextSet> text_set_a;
+  Locked<TextSetMap> text_set_map_a;
+  PlainCache cache{spec.cache_capacity};
+  Blocks<CountingRecord<1>> blocks{spec, ops::ewma_smooth_slow};
+  Locked<HashMap<std::string, std::string>> text_pairs;
+  Locked<std::vector<CertificateRecord>> record_list;
+  Locked<TextSetMap> text_set_map_b;
+  Locked<CountMap> extra_numbers_1;
+  std::uint64_t counters[7] = {};
 };
 
 }  // namespace kavranel::darkweb
