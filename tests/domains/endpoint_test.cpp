@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "../../src/kavranel/include/kavranel/alert.hpp"
+#include "kavranel/endpoint/modules.hpp"
+
+namespace kavranel::endpoint {
+namespace {
+
+using namespace std::chrono;
+using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
+
+template <class M, class... Args>
+void expect_budget(const MetricsHandle& registry, const Plan& plan, std::uint64_t cache_capacity, Args... args) {
+  SCOPED_TRACE(typeid(M).name());
+  auto m = std::make_shared<M>(args...);
+  EXPECT_EQ(m->cache.capacities(), tier_shares(cache_capacity));
+  m->with_metrics(registry);
+  ASSERT_EQ(M::budget.components.size(), plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
+    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
+  }
+  EXPECT_EQ(m->cache.name(), plan.front().first);
+  EXPECT_EQ(m->metrics(), registry);
+  EXPECT_TRUE(m->alerts().empty());
+}
+
+TEST(Endpoint, BudgetStepsRegisterTwentyThreeComponents) {
+  auto registry = MemoryMetrics::create(512 * MiB);
+  expect_budget<UsbGuard>(registry, {{"usb_cache", 2097152}, {"usb_audit", 65536}}, 10000);
+  expect_budget<RansomwareDetector>(registry, {{"ransomware_detect", 4194304}}, 50000);
+  expect_budget<ClipboardMonitor>(registry, {{"clip_cache", 2097152}, {"clip_audit", 262144}}, 1000);
+  expect_budget<FileIntegrity>(registry, {{"fim_cache", 8388608}, {"fim_audit", 262144}}, 100000);
+  expect_budget<KernelMonitor>(registry, {{"kern_cache", 2097152}, {"kern_audit", 65536}}, 10000);
+  expect_budget<LoginMonitor>(registry, {{"login_cache", 2097152}, {"login_audit", 262144}}, 50000);
+  expect_budget<PrivilegeMonitor>(registry, {{"priv_cache", 4194304}, {"priv_audit", 131072}}, 50000);
+  expect_budget<ProcessMonitor>(registry, {{"proc_cache", 8388608}, {"proc_audit", 262144}}, 50000);
+  expect_budget<RegistryMonitor>(registry, {{"reg_cache", 4194304}, {"reg_audit", 131072}}, 50000);
+  expect_budget<ScheduledTasks>(registry, {{"task_cache", 2097152}, {"task_audit", 262144}}, 10000);
+  expect_budget<ScreenLock>(registry, {{"screen_lock_cache", 1048576}, {"screen_lock_audit", 524288}}, 1000,
+                            std::int64_t{300});
+  expect_budget<AppControl>(registry, {{"app_cache", 4194304}, {"app_audit", 131072}}, 50000, std::uint8_t{0});
+  const auto report = registry->report();
+  EXPECT_EQ(report.components.size(), 23u);
+  for (const auto& c : report.components) EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
+}
+
+TEST(Endpoint, RansomwareTables) {
+  RansomwareDetector m;
+  EXPECT_EQ(ransomware_extensions.size(), 129u);
+  EXPECT_EQ(std::count(ransomware_extensions.begin(), ransomware_extensions.end(), ".krab"), 2);
+  EXPECT_EQ(m.extensions.size(), 128u);
+  for (const char* e : {".krab", ".ryk", ".RYK", ".conti", ".CONTI", ".key.hive", ".zeppelin", ".encrypted"})
+    EXPECT_TRUE(m.extensions.contains(e)) << e;
+  EXPECT_FALSE(m.extensions.contains(".Krab"));
+
+  ASSERT_EQ(m.note_names.size(), 47u);
+  EXPECT_EQ(m.note_names.capacity(), 47u);
+  EXPECT_EQ(m.note_names[1], "HOW_TO_DECRYPT.txt");
+  EXPECT_EQ(m.note_names[31], "HOW_TO_DECRYPT.txt");
+  EXPECT_EQ(m.note_names[14], "DECRYPT-FILES.txt");
+  EXPECT_EQ(m.note_names[28], "DECRYPT-FILES.txt");
+  EXPECT_EQ(m.note_names[23], "[random]-readme.txt");
+  EXPECT_EQ(m.note_names.front(), "README_DECRYPT.txt");
+  EXPECT_EQ(m.note_names.back(), "RANSOM.txt");
+
+  EXPECT_EQ(m.indicator_names.size(), 34u);
+  EXPECT_TRUE(m.indicator_names.contains("delete shadows"));
+  EXPECT_TRUE(m.indicator_names.contains("shadowcopy delete"));
+  EXPECT_FALSE(m.indicator_names.contains("deleteshadows"));
+
+  EXPECT_EQ(m.bounded_map.read([](const auto& b) { return std::pair(b.max_entries, b.retention); }),
+            std::pair(std::uint64_t{50000}, std::optional<seconds>(300)));
+  EXPECT_EQ(m.entropy_threshold, 7.5);
+  EXPECT_EQ(m.history_limit, 5000u);
+}
+
+TEST(Endpoint, ListsOfTheIntegrityModules) {
+  ProcessMonitor proc;
+  proc.tool_names.read([](const auto& l) {
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l.front(), "mimikatz");
+    EXPECT_EQ(l.back(), "rubeus");
+  });
+  EXPECT_EQ(proc.memory_limit, 4294967296u);
+  EXPECT_EQ(proc.cpu_percent_limit, 90.0f);
+  RegistryMonitor reg;
+  reg.paths.read([](const auto& l) {
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l.front(), "/etc/passwd");
+    EXPECT_EQ(l.back(), "/etc/hosts");
+  });
+  FileIntegrity fim;
+  fim.patterns.read([](const auto& l) { EXPECT_EQ(l, (std::vector<std::string>{"*.log", "*.tmp", "*.swp"})); });
+  UsbGuard usb;
+  usb.byte_codes.read([](const auto& b) { EXPECT_EQ(b, (std::vector<std::uint8_t>{0, 6})); });
+  AppControl app(7);
+  EXPECT_EQ(app.mode, 7);
+  KernelMonitor kern;
+  EXPECT_TRUE(kern.watch_modules);
+}
+
+TEST(Endpoint, BlockParameters) {
+  PrivilegeMonitor priv;
+  FileIntegrity fim;
+  ProcessMonitor proc;
+  UsbGuard usb;
+  for (auto* ring : {&priv.blocks.buckets, &fim.blocks.buckets, &proc.blocks.buckets})
+    ring->read([](const auto& r) {
+      EXPECT_EQ(r.bucket_count, 6u);
+      EXPECT_EQ(r.bucket_capacity, 10u);
+    });
+  usb.blocks.buckets.read([](const auto& r) { EXPECT_EQ(r.bucket_capacity, 64u); });
+  EXPECT_EQ(proc.blocks.records.read([](const auto& m) { return m.retention; }), seconds(3600));
+  EXPECT_EQ(priv.blocks.records.read([](const auto& m) { return m.retention; }), seconds(86400));
+  // count_values over a run of three from 7 gives 10.
+  usb.blocks.history.read([](const auto& h) {
+    EXPECT_EQ(h.capacity, 64u);
+    std::uint64_t c = 7;
+    const std::vector<std::uint64_t> run{5, 0, 9};
+    h.smoother(c, run);
+    EXPECT_EQ(c, 10u);
+  });
+  ClipboardMonitor clip;
+  std::vector<Sample> s{{"a", 0.2}, {"b", 0.7}, {"c", 0.9}};
+  EXPECT_EQ(clip.blocks.window.read([&](const auto& w) { return w.reducer(s); }), 66.66666666666666);
+}
+
+system_clock::time_point fixed_leap_day() { return sys_days{2024y / February / 29} + 12h; }
+system_clock::time_point fixed_epoch_fraction() { return system_clock::time_point{} + 900ms; }
+system_clock::time_point fixed_before_epoch() { return system_clock::time_point{} - 500ms; }
+
+TEST(Endpoint, ScreenLockRecordsItsConstructionTime) {
+  const struct {
+    WallClock clock;
+    std::int64_t expected;
+  } cases[] = {{&fixed_leap_day, 1709208000}, {&fixed_epoch_fraction, 0}, {&fixed_before_epoch, -1}};
+  for (const auto& c : cases) {
+    ScreenLock m(300, c.clock);
+    EXPECT_EQ(m.started_at, c.expected);
+    EXPECT_EQ(m.idle_timeout_secs, 300);
+    EXPECT_EQ(m.lock_mode, 3);
+    EXPECT_FALSE(m.locked);
+  }
+  const auto before = unix_seconds(system_clock::now());
+  ScreenLock live(300);
+  const auto after = unix_seconds(system_clock::now());
+  EXPECT_LE(before, live.started_at);
+  EXPECT_LE(live.started_at, after);
+}
+
+TEST(Endpoint, AlertsCopyDeeplyAndConvertWithFiveLevels) {
+  const struct {
+    EndpointSeverity level;
+    const char* text;
+  } levels[] = {{EndpointSeverity::Info, "Info"},
+                {EndpointSeverity::Low, "Low"},
+                {EndpointSeverity::Medium, "Medium"},
+                {EndpointSeverity::High, "High"},
+                {EndpointSeverity::Critical, "Critical"}};
+  for (std::size_t i = 0; i < std::size(levels); ++i) {
+    EXPECT_EQ(static_cast<std::size_t>(levels[i].level), i);
+    EXPECT_EQ(severity_text(levels[i].level), levels[i].text);
+  }
+
+  UsbGuard m;
+  EndpointAlert full{"usb", "Blocked device", "mass storage", EndpointAlertBlock{"/dev/sdb", "ab12", "acme", "r1"},
+                     EndpointAlertContext{"udevd", "udevd --daemon", std::nullopt, 1}, 1700000000,
+                     EndpointSeverity::Info};
+  m.alert_list().push(full);
+  m.alert_list().push(EndpointAlert{"usb", "t", "d", std::nullopt, std::nullopt, 5, EndpointSeverity::High});
+  auto copy = m.alerts();
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0], full);
+  EXPECT_NE(copy[0].block->path.data(), full.block->path.data()) << "the copy owns its texts";
+  EXPECT_FALSE(copy[1].block.has_value());
+  EXPECT_FALSE(copy[1].context.has_value());
+
+  EXPECT_EQ(to_alert(std::move(copy[0]), "endpoint"),
+            (Alert{1700000000, "Info", "endpoint", "usb", "Blocked device", "mass storage"}));
+}
+
+}  // namespace
+}  // namespace kavranel::endpoint
