@@ -30,7 +30,9 @@ TEST(FlatMap, MatchesAStandardMapUnderRandomOperations) {
         auto it = map.find(std::string_view(key));
         auto m = model.find(key);
         ASSERT_EQ(it == map.end(), m == model.end());
-        if (m != model.end()) EXPECT_EQ(it->second, m->second);
+        if (m != model.end()) {
+          EXPECT_EQ(it->second, m->second);
+        }
       }
     }
     ASSERT_EQ(map.size(), model.size());
@@ -48,7 +50,7 @@ TEST(FlatMap, ReserveHoldsRoomWithoutGrowing) {
   for (std::uint64_t i = 0; i < 50000; ++i) map.try_emplace(i, "v");
   EXPECT_EQ(map.capacity(), room);
   EXPECT_EQ(map.size(), 50000u);
-  EXPECT_EQ(map.at(49999), "v");
+  EXPECT_EQ(map.at(std::uint64_t{49999}), "v");
 }
 
 TEST(FlatMap, TakeHandsTheEntryOverAndCopiesAreIndependent) {
