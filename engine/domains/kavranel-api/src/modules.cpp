@@ -4,13 +4,13 @@ namespace kavranel::api {
 
 GraphqlBlocker::GraphqlBlocker(std::uint32_t max_depth) : max_depth(max_depth) {}
 GraphqlBlocker::~GraphqlBlocker() = default;
-AuthEnforcer::AuthEnforcer() {}
+AuthEnforcer::AuthEnforcer() = default;
 AuthEnforcer::~AuthEnforcer() = default;
-PayloadInspector::PayloadInspector() {}
+PayloadInspector::PayloadInspector() = default;
 PayloadInspector::~PayloadInspector() = default;
 ApiRateLimiter::ApiRateLimiter(std::uint64_t requests_per_minute) : requests_per_minute(requests_per_minute) {}
 ApiRateLimiter::~ApiRateLimiter() = default;
-SchemaValidator::SchemaValidator() {}
+SchemaValidator::SchemaValidator() = default;
 SchemaValidator::~SchemaValidator() = default;
 
 }  // namespace kavranel::api

@@ -1,22 +1,41 @@
 #pragma once
-// The API Security domain.
+// The API security domain: GraphQL queries, call authentication, payloads, call rates and schema
+// conformance. Only GraphQL Blocker has a budget.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "kavranel/core/module.hpp"
 
 namespace kavranel::api {
 
+using Map = Locked<HashMap<std::string, PlainRecord>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
+using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
+
 class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"gql_cache", 2 * MiB}, kit::Component{"gql_log", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"gql_cache", 2 * MiB}, kit::Component{"gql_log", 2 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+                                      .window_capacity = 2048,
+                                      .reducer = reduce::fraction_at_least_1,
+                                      .map_max = 50000};
   explicit GraphqlBlocker(std::uint32_t max_depth);
   ~GraphqlBlocker();
 
-  // state: pending
+  Map schemas, persisted_queries;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec, &smooth::slow_ewma_smooth};
+  Map clients;
+  std::uint64_t max_queries = 10000;
+  std::uint64_t counters[7] = {};
+  Map blocked;
   std::uint32_t max_depth;
+  std::uint32_t max_aliases = 20;
+  std::uint32_t max_batch = 10;
+  bool introspection_blocked = true;
+  bool allow_unknown = false;
 };
 
 class AuthEnforcer : public kit::Module<AuthEnforcer> {
@@ -24,32 +43,57 @@ class AuthEnforcer : public kit::Module<AuthEnforcer> {
   AuthEnforcer();
   ~AuthEnforcer();
 
-  // state: pending
+  Map keys;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
 };
 
 class PayloadInspector : public kit::Module<PayloadInspector> {
  public:
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+                                      .reducer = reduce::percent_positive,
+                                      .history_capacity = 64,
+                                      .map_max = 50000,
+                                      .retention_secs = 3600};
   PayloadInspector();
   ~PayloadInspector();
 
-  // state: pending
+  TextCache cache{spec.cache_capacity};
+  std::uint64_t counters[2] = {};
+  CountingBlocks blocks{spec};
 };
 
 class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
  public:
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+                                      .reducer = reduce::percent_positive,
+                                      .history_capacity = 64,
+                                      .map_max = 100000,
+                                      .retention_secs = 7200};
   explicit ApiRateLimiter(std::uint64_t requests_per_minute);
   ~ApiRateLimiter();
 
-  // state: pending
+  Map clients;
+  TextCache cache{spec.cache_capacity};
+  std::uint64_t counters[2] = {};
   std::uint64_t requests_per_minute;
+  CountingBlocks blocks{spec};
 };
 
 class SchemaValidator : public kit::Module<SchemaValidator> {
  public:
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+                                      .reducer = reduce::percent_positive,
+                                      .history_capacity = 64,
+                                      .map_max = 50000,
+                                      .retention_secs = 3600};
   SchemaValidator();
   ~SchemaValidator();
 
-  // state: pending
+  Map schemas;
+  TextCache cache{spec.cache_capacity};
+  std::uint64_t counters[2] = {};
+  CountingBlocks blocks{spec};
 };
 
 }  // namespace kavranel::api

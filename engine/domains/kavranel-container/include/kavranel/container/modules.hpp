@@ -1,13 +1,32 @@
 #pragma once
-// The Container Security domain.
+// The container security domain: images, running containers, secrets, policies and registries.
+// Registry Guard holds the public registry prefixes and the floating tag name.
 
+#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
 
 namespace kavranel::container {
+
+// Public image registries: host name and slash; Docker Hub's official images add their namespace.
+inline constexpr std::array<std::string_view, 7> registry_prefix_table{
+    "docker.io/library/", "gcr.io/", "ghcr.io/", "quay.io/", "registry.k8s.io/", "mcr.microsoft.com/",
+    "public.ecr.aws/"};
+
+inline constexpr std::array<std::string_view, 1> tag_name_table{"latest"};
+
+struct TextPair {
+  std::string first, second;
+};
+
+using Map = Locked<HashMap<std::string, PlainRecord>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class ImageScanner : public kit::Module<ImageScanner> {
  public:
@@ -15,17 +34,29 @@ class ImageScanner : public kit::Module<ImageScanner> {
   ImageScanner();
   ~ImageScanner();
 
-  // state: pending
+  Locked<std::vector<TextPair>> images;
+  TextCache cache{10000};
+  std::uint64_t counter = 0;
 };
 
 class RuntimeMonitor : public kit::Module<RuntimeMonitor> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"container_cache", 4 * MiB}, kit::Component{"container_audit", 4 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"container_cache", 4 * MiB}, kit::Component{"container_audit", 4 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 50000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   explicit RuntimeMonitor(double anomaly_threshold);
   ~RuntimeMonitor();
 
-  // state: pending
+  Map containers, processes, mounts;
+  TextCache cache{spec.cache_capacity};
   double anomaly_threshold;
+  std::uint64_t memory_ceiling = std::uint64_t{1} << 32;
+  Blocks blocks{spec};
+  std::uint64_t counters[5] = {};
+  Map syscalls, connections;
+  std::uint64_t counters_2[2] = {};
+  std::uint32_t max_processes = 500;
 };
 
 class SecretManager : public kit::Module<SecretManager> {
@@ -34,16 +65,24 @@ class SecretManager : public kit::Module<SecretManager> {
   SecretManager();
   ~SecretManager();
 
-  // state: pending
+  Map secrets;
+  TextCache cache{5000};
+  std::uint64_t counter = 0;
 };
 
 class PolicyEnforcer : public kit::Module<PolicyEnforcer> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"policy_cache", 2 * MiB}, kit::Component{"policy_audit", 512 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"policy_cache", 2 * MiB}, kit::Component{"policy_audit", 512 * KiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 5000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   PolicyEnforcer();
   ~PolicyEnforcer();
 
-  // state: pending
+  Map policies, exemptions;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[2] = {};
 };
 
 class RegistryGuard : public kit::Module<RegistryGuard> {
@@ -52,7 +91,10 @@ class RegistryGuard : public kit::Module<RegistryGuard> {
   RegistryGuard();
   ~RegistryGuard();
 
-  // state: pending
+  Locked<absl::flat_hash_set<std::string>> registry_prefixes;
+  Locked<std::vector<std::string>> tag_names;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
 };
 
 }  // namespace kavranel::container

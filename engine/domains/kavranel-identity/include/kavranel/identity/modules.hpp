@@ -1,9 +1,10 @@
 #pragma once
-// The Identity & Access domain.
+// The identity and access domain: nine modules without tables, and the domain's alert record.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kavranel/core/module.hpp"
 
@@ -21,26 +22,55 @@ struct IdentityAlert {
   friend bool operator==(const IdentityAlert&, const IdentityAlert&) = default;
 };
 
+struct TextPair {
+  std::string first, second;
+};
+struct TextTriple {
+  std::string first, second, third;
+};
+struct FederatedIdentity {
+  std::string provider;
+  std::string subject;
+  std::optional<std::string> email;
+  std::int64_t linked_at = 0;
+};
+
+using Map = Locked<HashMap<std::string, PlainRecord>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
+
 class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"auth_cache", 8 * MiB}, kit::Component{"auth_audit", 512 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"auth_cache", 8 * MiB}, kit::Component{"auth_audit", 512 * KiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   AuthManager(std::uint32_t max_attempts, std::uint64_t lockout_secs);
   ~AuthManager();
 
-  // state: pending
-  std::uint32_t max_attempts;
+  Map accounts;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  Locked<std::vector<TextPair>> attempts;
   std::uint64_t lockout_secs;
+  std::uint64_t max_tracked = 50000;
+  std::uint64_t counters[3] = {};
+  std::uint32_t max_attempts;
 };
 
 class SessionManager : public kit::Module<SessionManager, IdentityAlert> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
   SessionManager(std::uint64_t max_sessions, std::uint64_t session_timeout_secs);
   ~SessionManager();
 
-  // state: pending
+  Map sessions, by_user;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
   std::uint64_t max_sessions;
   std::uint64_t session_timeout_secs;
+  std::uint64_t counters[3] = {};
 };
 
 class MfaEngine : public kit::Module<MfaEngine, IdentityAlert> {
@@ -49,7 +79,10 @@ class MfaEngine : public kit::Module<MfaEngine, IdentityAlert> {
   MfaEngine();
   ~MfaEngine();
 
-  // state: pending
+  Map enrollments;
+  TextCache cache{100000};
+  std::uint64_t counter = 0;
+  bool flag = true;
 };
 
 class RbacEngine : public kit::Module<RbacEngine, IdentityAlert> {
@@ -58,17 +91,24 @@ class RbacEngine : public kit::Module<RbacEngine, IdentityAlert> {
   RbacEngine();
   ~RbacEngine();
 
-  // state: pending
+  Map roles, assignments;
+  TextCache cache{100000};
 };
 
 class CredentialStore : public kit::Module<CredentialStore, IdentityAlert> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"cred_cache", 4 * MiB}, kit::Component{"cred_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"cred_cache", 4 * MiB}, kit::Component{"cred_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   explicit CredentialStore(std::uint64_t rotation_days);
   ~CredentialStore();
 
-  // state: pending
+  Map credentials;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
   std::uint64_t rotation_days;
+  std::uint64_t counter = 0;
 };
 
 class IdentityFederation : public kit::Module<IdentityFederation, IdentityAlert> {
@@ -77,26 +117,42 @@ class IdentityFederation : public kit::Module<IdentityFederation, IdentityAlert>
   IdentityFederation();
   ~IdentityFederation();
 
-  // state: pending
+  Locked<std::vector<FederatedIdentity>> identities;
+  Map providers;
+  TextCache cache{50000};
 };
 
 class PrivilegeAccess : public kit::Module<PrivilegeAccess, IdentityAlert> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"pam_cache", 4 * MiB}, kit::Component{"pam_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"pam_cache", 4 * MiB}, kit::Component{"pam_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   explicit PrivilegeAccess(std::uint64_t max_elevation_secs);
   ~PrivilegeAccess();
 
-  // state: pending
+  Locked<std::vector<std::string>> privileged_accounts;
+  Map elevations;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  Locked<std::vector<PlainRecord>> grants;
   std::uint64_t max_elevation_secs;
+  std::uint64_t max_tracked = 10000;
+  std::uint64_t counters[3] = {};
 };
 
 class SsoProvider : public kit::Module<SsoProvider, IdentityAlert> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"sso_cache", 8 * MiB}, kit::Component{"sso_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"sso_cache", 8 * MiB}, kit::Component{"sso_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
   SsoProvider();
   ~SsoProvider();
 
-  // state: pending
+  Locked<std::vector<TextTriple>> applications;
+  Map assertions;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[2] = {};
 };
 
 class UserBehavior : public kit::Module<UserBehavior, IdentityAlert> {
@@ -105,8 +161,12 @@ class UserBehavior : public kit::Module<UserBehavior, IdentityAlert> {
   explicit UserBehavior(double anomaly_threshold);
   ~UserBehavior();
 
-  // state: pending
+  Map profiles;
+  TextCache cache{100000};
+  Locked<std::vector<TextTriple>> observations;
   double anomaly_threshold;
+  std::uint64_t max_profiles = 50000;
+  std::uint64_t min_samples = 100;
 };
 
 }  // namespace kavranel::identity

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "kavranel/api/modules.hpp"
+
+namespace kavranel::api {
+namespace {
+
+template <class M>
+concept HasBudget = requires { M::budget; };
+
+static_assert(HasBudget<GraphqlBlocker>);
+static_assert(!HasBudget<AuthEnforcer> && !HasBudget<PayloadInspector> && !HasBudget<ApiRateLimiter> &&
+              !HasBudget<SchemaValidator>);
+
+TEST(ApiModules, OnlyGraphqlBlockerRegisters) {
+  auto registry = MemoryMetrics::create(512 * MiB);
+  auto gql = std::make_shared<GraphqlBlocker>(10);
+  gql->with_metrics(registry);
+  const auto report = registry->report();
+  ASSERT_EQ(report.components.size(), 2u);
+  for (const auto& c : report.components) {
+    EXPECT_TRUE(c.name == "gql_cache" || c.name == "gql_log") << c.name;
+    EXPECT_EQ(c.budget, 2097152u);
+  }
+  EXPECT_EQ(gql->cache.name(), "gql_cache");
+  EXPECT_EQ(gql->cache.metrics(), registry);
+
+  const AuthEnforcer auth;
+  const PayloadInspector payload;
+  const ApiRateLimiter rate(1000);
+  const SchemaValidator schema;
+  EXPECT_TRUE(auth.cache.name().empty() && !auth.cache.metrics() && !auth.metrics());
+  EXPECT_TRUE(payload.cache.name().empty() && !payload.cache.metrics() && !payload.metrics());
+  EXPECT_TRUE(rate.cache.name().empty() && !rate.cache.metrics() && !rate.metrics());
+  EXPECT_TRUE(schema.cache.name().empty() && !schema.cache.metrics() && !schema.metrics());
+}
+
+TEST(ApiModules, GraphqlBlockerSettings) {
+  GraphqlBlocker gql(10);
+  static_assert(std::is_same_v<decltype(gql.max_depth), std::uint32_t>);
+  EXPECT_EQ(gql.max_depth, 10u);
+  EXPECT_EQ(gql.max_queries, 10000u);
+  EXPECT_EQ(gql.max_aliases, 20u);
+  EXPECT_EQ(gql.max_batch, 10u);
+  EXPECT_TRUE(gql.introspection_blocked);
+  EXPECT_FALSE(gql.allow_unknown);
+  gql.blocks.window.write([](auto& w) {
+    EXPECT_EQ(w.capacity, 2048u);
+    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
+    w.add({"a", 0.5});
+    w.add({"b", 1.0});
+    EXPECT_DOUBLE_EQ(w.reduce(), 0.5);  // a fraction, not a percentage
+  });
+  gql.blocks.history.write([](auto& h) {
+    EXPECT_EQ(h.capacity, 128u);
+    const double v[] = {2.0};
+    h.push(v);
+    EXPECT_DOUBLE_EQ(h.state, 0.1);
+  });
+  gql.blocks.records.read([](const auto& r) {
+    EXPECT_EQ(r.max_entries, 50000u);
+    EXPECT_FALSE(r.retention);
+  });
+}
+
+struct CountingCase {
+  const char* module;
+  std::uint64_t records_max;
+  std::int64_t retention;
+};
+
+template <class M>
+void expect_counting(M& m, const CountingCase& c) {
+  SCOPED_TRACE(c.module);
+  EXPECT_EQ(m.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  m.blocks.window.write([](auto& w) {
+    EXPECT_EQ(w.capacity, 4096u);
+    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
+    w.add({"a", 0.0});
+    w.add({"b", 2.0});
+    EXPECT_DOUBLE_EQ(w.reduce(), 50.0);
+  });
+  m.blocks.history.write([](auto& h) {
+    EXPECT_EQ(h.capacity, 64u);
+    const std::uint64_t v[] = {9, 9, 9};
+    h.push(v);
+    EXPECT_EQ(h.state, 3u);
+  });
+  m.blocks.records.read([&](const auto& r) {
+    EXPECT_EQ(r.max_entries, c.records_max);
+    ASSERT_TRUE(r.retention);
+    EXPECT_EQ(r.retention->count(), c.retention);
+  });
+}
+
+TEST(ApiModules, CountingModuleSettings) {
+  PayloadInspector payload;
+  ApiRateLimiter rate(1000);
+  SchemaValidator schema;
+  expect_counting(payload, {"Payload Inspector", 50000, 3600});
+  expect_counting(rate, {"Rate Limiter", 100000, 7200});
+  expect_counting(schema, {"Schema Validator", 50000, 3600});
+  EXPECT_EQ(rate.requests_per_minute, 1000u);
+  EXPECT_TRUE(rate.alerts().empty());
+}
+
+}  // namespace
+}  // namespace kavranel::api
