@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "../../src/kavranel/include/kavranel/alert.hpp"
+#include "kavranel/dns/modules.hpp"
+
+namespace kavranel::dns {
+namespace {
+
+using namespace std::chrono;
+using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
+
+template <class M, class... Args>
+void expect_budget(const MetricsHandle& registry, const Plan& plan, TierCapacities tiers, Args... args) {
+  SCOPED_TRACE(typeid(M).name());
+  auto m = std::make_shared<M>(args...);
+  EXPECT_EQ(m->cache.capacities(), tiers);
+  m->with_metrics(registry);
+  ASSERT_EQ(M::budget.components.size(), plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
+    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
+  }
+  EXPECT_EQ(m->cache.name(), plan.front().first);
+  EXPECT_EQ(m->cache.metrics(), registry);
+  EXPECT_EQ(m->metrics(), registry);
+  EXPECT_TRUE(m->alerts().empty());
+}
+
+TEST(Dns, BudgetStepsRegisterFourteenComponents) {
+  auto registry = MemoryMetrics::create(512 * MiB);
+  const TierCapacities k100{38196, 23606, 38198}, k10{3819, 2360, 3821};
+  expect_budget<DnsFilter>(registry, {{"dns_filter", 8388608}}, {76393, 47213, 76394});
+  expect_budget<DnsSinkhole>(registry, {{"dns_sh_cache", 4194304}, {"dns_sh_audit", 524288}}, k100, "0.0.0.0");
+  expect_budget<TunnelDetector>(registry, {{"dns_tunnel_detect", 4194304}}, k100);
+  expect_budget<DnsBlocklist>(registry, {{"dns_blocklist", 16777216}}, {190983, 118033, 190984});
+  expect_budget<DnsRateLimiter>(registry, {{"dns_rl_cache", 2097152}, {"dns_rl_audit", 524288}}, k100,
+                                std::uint64_t{100}, std::uint64_t{60});
+  expect_budget<RebindProtect>(registry, {{"dns_rebind_protect", 2097152}}, k100);
+  expect_budget<DnssecValidator>(registry, {{"dnssec_validator", 4194304}}, k100, true);
+  expect_budget<DohProxy>(registry, {{"doh_cache", 1048576}, {"doh_audit", 524288}}, k10, false);
+  expect_budget<DnsCache>(registry, {{"dns_cache", 8388608}}, k10, std::uint64_t{10000});
+  expect_budget<DnsQueryLog>(registry, {{"dns_log_cache", 8388608}, {"dns_log_audit", 1048576}}, k10,
+                             std::uint64_t{10000});
+  const auto report = registry->report();
+  EXPECT_EQ(report.components.size(), 14u);
+  std::uint64_t total = 0;
+  for (const auto& c : report.components) {
+    total += c.budget;
+    EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
+  }
+  EXPECT_EQ(total, 62390272u);
+}
+
+TEST(Dns, FilterTablesAndDefaultPolicy) {
+  DnsFilter m;
+  const auto& hosts = m.safe_search_hosts;
+  EXPECT_EQ(hosts.size(), 6u);
+  EXPECT_EQ(hosts.at("www.google.com"), hosts.at("google.com"));
+  EXPECT_EQ(hosts.at("www.youtube.com"), hosts.at("youtube.com"));
+  EXPECT_TRUE(hosts.contains("www.bing.com"));
+  EXPECT_FALSE(hosts.contains("bing.com"));
+  EXPECT_TRUE(hosts.contains("duckduckgo.com"));
+  EXPECT_FALSE(hosts.contains("www.duckduckgo.com"));
+  m.policy.read([](const FilterPolicy& p) {
+    EXPECT_EQ(p.policy_name, "default");
+    EXPECT_EQ(p.setting_a, 1u);
+    EXPECT_EQ(p.setting_b, 7u);
+    EXPECT_EQ(p.kinds, (ByteSet{0, 1, 2, 3}));
+    EXPECT_TRUE(p.set_a.empty());
+    EXPECT_FALSE(p.policy_flag);
+  });
+  EXPECT_EQ(m.setting_a, 10000u);
+}
+
+TEST(Dns, TunnelDetectorBigramsAndSettings) {
+  TunnelDetector m;
+  EXPECT_EQ(m.bigram_frequencies.size(), 50u);
+  const struct {
+    const char* pair;
+    double value;
+  } rows[] = {{"th", 3.56}, {"ic", 0.70}, {"ur", 0.54}, {"es", 1.34}, {"ti", 1.34}};
+  for (const auto& r : rows) EXPECT_EQ(m.bigram_frequencies.at(r.pair), r.value) << r.pair;
+  EXPECT_FALSE(m.bigram_frequencies.contains("zq"));
+  EXPECT_EQ(english_bigrams.front().pair, "th");
+  EXPECT_EQ(english_bigrams.back().pair, "ur");
+  m.bounded_map.read([](const auto& b) {
+    EXPECT_EQ(b.max_entries, 100000u);
+    EXPECT_EQ(b.retention, seconds(600));
+  });
+  EXPECT_EQ(m.setting_a, 3.5);
+  EXPECT_EQ(m.setting_c, 7.0);
+  EXPECT_EQ(m.setting_e, 300u);
+}
+
+TEST(Dns, BlocklistAndPrivateRanges) {
+  DnsBlocklist block;
+  block.blocked_domains.read([](const auto& map) {
+    EXPECT_EQ(map.size(), 3u);
+    for (const auto& [host, kind] : map) {
+      EXPECT_EQ(static_cast<int>(kind), 0) << host;
+      EXPECT_TRUE(host.ends_with(".example.com")) << host;
+    }
+  });
+  EXPECT_EQ(static_cast<std::size_t>(BlockKind::Custom) + 1, block_kind_count);
+
+  RebindProtect rebind;
+  ASSERT_EQ(rebind.private_ranges.size(), 5u);
+  EXPECT_EQ(rebind.private_ranges.capacity(), 5u);
+  const struct {
+    std::uint32_t network;
+    int prefix;
+  } expected[] = {{10u << 24, 8}, {(172u << 24) | (16u << 16), 12}, {(192u << 24) | (168u << 16), 16}, {127u << 24, 8},
+                  {0, 8}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto [network, mask] = rebind.private_ranges[i];
+    EXPECT_EQ(network, expected[i].network) << i;
+    EXPECT_EQ(std::countl_one(mask), expected[i].prefix) << i;
+    EXPECT_EQ(std::countr_zero(mask), 32 - expected[i].prefix) << "a prefix mask";
+  }
+}
+
+system_clock::time_point fixed_leap_day() { return sys_days{2024y / February / 29} + 12h; }
+system_clock::time_point fixed_epoch_fraction() { return system_clock::time_point{} + 900ms; }
+system_clock::time_point fixed_before_epoch() { return system_clock::time_point{} - 500ms; }
+
+TEST(Dns, DnssecValidatorHoldsTheRootAnchor) {
+  const struct {
+    WallClock clock;
+    std::int64_t expected;
+  } cases[] = {{&fixed_leap_day, 1709208000}, {&fixed_epoch_fraction, 0}, {&fixed_before_epoch, -1}};
+  for (const auto& c : cases) {
+    DnssecValidator m(true, c.clock);
+    EXPECT_TRUE(m.option_flag);
+    m.trust_anchors.read([&](const auto& map) {
+      ASSERT_EQ(map.size(), 1u);
+      const auto& list = map.at(".");
+      ASSERT_EQ(list.size(), 1u);
+      const TrustAnchor& a = list[0];
+      EXPECT_EQ(a.zone, ".");
+      EXPECT_EQ(a.description, "IANA Root KSK 2017");
+      EXPECT_EQ(a.key_tag, std::optional<std::uint16_t>(20326));
+      EXPECT_EQ(a.recorded_at, c.expected);
+      ASSERT_EQ(a.digest.size(), 64u);
+      for (char ch : a.digest) EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << a.digest;
+    });
+  }
+  const auto before = unix_seconds(system_clock::now());
+  DnssecValidator live(true);
+  const auto after = unix_seconds(system_clock::now());
+  live.trust_anchors.read([&](const auto& map) {
+    EXPECT_LE(before, map.at(".")[0].recorded_at);
+    EXPECT_LE(map.at(".")[0].recorded_at, after);
+  });
+  EXPECT_EQ(live.setting_b, 3600u);
+}
+
+TEST(Dns, ResolversAndCapacities) {
+  DohProxy doh(false);
+  ASSERT_EQ(doh.resolvers.size(), 2u);
+  EXPECT_EQ(doh.resolvers.capacity(), 2u);
+  EXPECT_EQ(doh.resolvers[0].provider, "Cloudflare");
+  EXPECT_EQ(doh.resolvers[1].provider, "Google");
+  for (const auto& r : doh.resolvers) {
+    EXPECT_TRUE(r.url.starts_with("https://")) << r.url;
+    EXPECT_TRUE(r.url.ends_with("/dns-query")) << r.url;
+    EXPECT_EQ(r.url.find(':', 6), std::string::npos) << "no port";
+    EXPECT_EQ(r.setting_a, 1);
+  }
+  EXPECT_EQ(doh.resolvers[0].setting_b, 1);
+  EXPECT_EQ(doh.resolvers[1].setting_b, 2);
+  EXPECT_FALSE(doh.option_flag);
+
+  for (std::uint64_t c : {std::uint64_t{10000}, std::uint64_t{7}}) {
+    DnsQueryLog log(c);
+    EXPECT_EQ(log.cache.capacities(), tier_shares(c));
+    EXPECT_EQ(log.setting_a, c);
+    log.blocks.records.read([&](const auto& b) {
+      EXPECT_EQ(b.max_entries, c);
+      EXPECT_GE(b.entries.capacity(), c);
+    });
+    DnsCache cache(c);
+    EXPECT_EQ(cache.cache.capacities(), tier_shares(c));
+    EXPECT_EQ(cache.setting_a, c);
+  }
+  DnsSinkhole sink("0.0.0.0");
+  EXPECT_EQ(sink.sinkhole_address, "0.0.0.0");
+  EXPECT_EQ(DnsSinkhole("").sinkhole_address, "");
+  DnsRateLimiter rl(100, 60);
+  EXPECT_EQ(rl.setting_a, 100u);
+  EXPECT_EQ(rl.setting_b, 60u);
+}
+
+TEST(Dns, Reducers) {
+  auto run = [](const Locked<SampleWindow<>>& w, std::vector<Sample> s) {
+    return w.read([&](const auto& window) { return window.reducer(s); });
+  };
+  DnsRateLimiter rl(100, 60);
+  EXPECT_EQ(run(rl.blocks.window, {{"a", 0.5}, {"b", 0.6}, {"c", 0.4}}), 33.33333333333333);
+  EXPECT_EQ(run(rl.blocks.window, {}), 0.0);
+  DnsSinkhole sink("0.0.0.0");
+  EXPECT_EQ(run(sink.blocks.window, {{"a", 1.5}, {"b", 2.5}}), 4.0) << "a total, not a mean";
+  DnsQueryLog log(10);
+  EXPECT_EQ(run(log.blocks.window, {{"a", 1.5}, {"b", 2.5}}), 2.0);
+}
+
+TEST(Dns, AlertsCopyBothExtraTextsAndConvert) {
+  DnsFilter m;
+  const DnsAlert record{"filter", "Blocked", "malware.example.com", "rule 4", "client 10.0.0.2", 42, Severity::Critical};
+  m.alert_list().push(record);
+  const auto copy = m.alerts();
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_EQ(copy[0], record);
+  EXPECT_EQ(to_alert(DnsAlert(record), "dns"), (Alert{42, "Critical", "dns", "filter", "Blocked", "malware.example.com"}));
+}
+
+}  // namespace
+}  // namespace kavranel::dns
