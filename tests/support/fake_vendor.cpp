@@ -41,7 +41,7 @@ Pki make_pki(const fs::path& dir) {
       "-subj '/CN=127.0.0.1' && "
       "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 7 "
       "-extfile server.ext && touch ready";
-  const std::string quiet = cmd + " >'" + w + "/openssl.log' 2>&1";
+  const std::string quiet = "(" + cmd + ") >'" + w + "/openssl.log' 2>&1";
   if (std::system(quiet.c_str()) != 0) throw std::runtime_error("openssl failed; see " + w + "/openssl.log");
   std::error_code ec;
   fs::rename(work, dir, ec);

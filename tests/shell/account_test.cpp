@@ -1,0 +1,167 @@
+// Sign-up and sign-in against the fake vendor over HTTPS, with certificate verification on.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/account_client.hpp"
+#include "fake_vendor.hpp"
+#include "test_support.hpp"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+class AccountService : public ::testing::Test {
+ protected:
+  kvtest::Pki pki = kvtest::make_pki();
+  kvtest::FakeVendor vendor{pki};
+  fs::path root = kvtest::fresh_dir("acct");
+
+  std::unique_ptr<UserStore> make_store(const std::string& base) {
+    StoreOptions o;
+    o.data_dir = root / "orlim-kavranel";
+    o.config.path = root / "tamrok-vostrel" / "config.json";
+    o.config.builtin_url = base;
+    return std::make_unique<UserStore>(o);
+  }
+
+  HttpTransport transport(bool trust = true) {
+    HttpSettings s;
+    if (trust) s.extra_ca_file = pki.ca_file.string();
+    s.connect_timeout = std::chrono::milliseconds(400);
+    s.low_speed_time = std::chrono::seconds(1);
+    return make_curl_transport(s);
+  }
+};
+
+TEST_F(AccountService, SignUpThenSignInOverHttps) {
+  auto store = make_store(vendor.base_url() + "///");
+  auto r = signup(*store, "  Ann@Example.COM\u00A0", " pw ", " Ann ", std::string("  Acme  "), transport());
+  EXPECT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "Account created successfully");
+  ASSERT_TRUE(r.state.logged_in);
+  EXPECT_EQ(r.state.user->email, "ann@example.com");
+  EXPECT_EQ(r.state.user->name, "Ann");
+  EXPECT_EQ(r.state.user->company, "Acme");
+
+  auto reqs = vendor.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].target, "/api/auth/signup");
+  EXPECT_EQ(reqs[0].headers["content-type"], "application/json");
+  EXPECT_EQ(reqs[0].body, R"({"company":"Acme","email":"ann@example.com","name":"Ann","password":" pw "})");
+
+  store->logout();
+  r = login(*store, "ANN@example.com ", " pw ", transport());
+  EXPECT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "Logged in successfully");
+  EXPECT_EQ(r.state.user->name, "Ann");
+  reqs = vendor.requests();
+  EXPECT_EQ(reqs.back().target, "/api/auth/login");
+  EXPECT_EQ(reqs.back().body, R"({"email":"ann@example.com","password":" pw "})");
+}
+
+TEST_F(AccountService, SignupBodyLeavesOutAnAbsentOrBlankCompany) {
+  auto store = make_store(vendor.base_url());
+  for (const auto& company : {std::optional<std::string>{}, std::optional<std::string>{" \t "}}) {
+    signup(*store, "b@x", "p", "", company, transport());
+    EXPECT_EQ(vendor.requests().back().body, R"({"email":"b@x","name":"","password":"p"})");
+  }
+}
+
+TEST_F(AccountService, StatusCodeIsIgnoredAndReplyFieldsWin) {
+  auto store = make_store(vendor.base_url());
+  vendor.override_reply("/api/auth/login", 500,
+                        R"({"extra":[1],"success":true,"message":"m","email":"Other@X","name":null})");
+  auto r = login(*store, "me@x", "p", transport());
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.state.user->email, "Other@X");
+  EXPECT_EQ(r.state.user->name, "");
+}
+
+struct Failure {
+  const char* name;
+  std::function<void(kvtest::FakeVendor&)> arrange;
+  std::string base;  // "" = the fake's; "closed" = a closed port; else a URL
+  bool trust;
+  const char* message_start;
+};
+
+class AccountFailure : public AccountService, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(AccountFailure, AnswersWithTheReasonAndLeavesTheSignedInUserAlone) {
+  const auto& c = GetParam();
+  std::string base = vendor.base_url();
+  if (c.base == "closed") base = "https://127.0.0.1:" + std::to_string(closed_port()) + "/api";
+  else if (!c.base.empty()) base = c.base;
+  auto store = make_store(base);
+  store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  store->start_session("kept@x");
+  const std::string users = kvtest::slurp(root / "orlim-kavranel" / "users.json");
+  const std::string session = kvtest::slurp(root / "orlim-kavranel" / "session.json");
+  vendor.add_user("ann@x", "right", "Ann");
+  if (c.arrange) c.arrange(vendor);
+
+  const auto r = login(*store, "ann@x", "wrong", transport(c.trust));
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message.rfind(c.message_start, 0), 0u) << r.message;
+  ASSERT_TRUE(r.state.logged_in);
+  EXPECT_EQ(r.state.user->email, "kept@x");
+  EXPECT_EQ(kvtest::slurp(root / "orlim-kavranel" / "users.json"), users);
+  EXPECT_EQ(kvtest::slurp(root / "orlim-kavranel" / "session.json"), session);
+}
+
+void reply(kvtest::FakeVendor& v, int status, const char* body) { v.override_reply("/api/auth/login", status, body); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountFailure,
+    ::testing::Values(
+        Failure{"service_says_no", nullptr, "", true, "Invalid email or password"},
+        Failure{"service_says_no_with_200", [](auto& v) { reply(v, 200, R"({"success":false,"message":"Locked"})"); }, "", true, "Locked"},
+        Failure{"body_not_json", [](auto& v) { reply(v, 502, "<html>Bad gateway</html>"); }, "", true, "Invalid server response: "},
+        Failure{"empty_body", [](auto& v) { reply(v, 200, ""); }, "", true, "Invalid server response: "},
+        Failure{"no_message", [](auto& v) { reply(v, 200, R"({"success":true})"); }, "", true, "Invalid server response: "},
+        Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: "},
+        Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: "},
+        Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: "},
+        Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: "},
+        Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: "},
+        Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: "},
+        Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: "},
+        Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServerAuthResponse, StrictReading) {
+  struct {
+    const char* body;
+    bool ok;
+  } cases[] = {
+      {R"({"success":false,"message":"x"})", true},
+      {" \n{\"success\":true,\"message\":\"x\",\"email\":null,\"more\":{\"a\":1,\"a\":2}}\t", true},
+      {R"({"success":"true","message":"x"})", false},
+      {R"({"message":"x"})", false},
+      {R"({"success":true,"message":"x","name":"a","name":"b"})", false},
+      {R"({"success":true,"message":"x"} {})", false},
+      {R"([true,"x"])", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_server_auth_response(c.body, nullptr).has_value(), c.ok) << c.body;
+}
+
+}  // namespace
+}  // namespace app
