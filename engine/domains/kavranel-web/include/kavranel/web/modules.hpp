@@ -1,13 +1,62 @@
 #pragma once
-// The Web App Security domain.
+// The web-application domain: the WAF Engine with its compiled rules, bot detection, content
+// scanning, session protection and TLS inspection.
 
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
+#include "kavranel/web/waf_rules.hpp"
+
+namespace re2 {
+class RE2;
+}
 
 namespace kavranel::web {
+
+// One compiled rule; it owns its name, its request-part list and its expression.
+struct WafRule {
+  WafRule();
+  WafRule(WafRule&&) noexcept;
+  WafRule& operator=(WafRule&&) noexcept;
+  ~WafRule();
+
+  std::string name;
+  std::unique_ptr<re2::RE2> regex;
+  std::vector<std::uint8_t> parts;
+  std::uint64_t count = 0;
+  std::uint32_t id = 0;
+  std::uint32_t score = 0;
+  Severity severity = Severity::Low;
+  WafCategory category = WafCategory::CrossSiteScripting;
+  bool enabled = true;
+};
+
+// Compiles each row on its own, in order; a row whose pattern does not compile is left out.
+std::vector<WafRule> compile_rules(std::span<const WafRuleSpec> table);
+// The same for the agent patterns.
+std::vector<std::unique_ptr<re2::RE2>> compile_agent_patterns(std::span<const std::string_view> table);
+
+struct FourTexts {
+  std::string a, b, c, d;
+  std::int64_t timestamp = 0;
+  std::uint64_t count = 0;
+};
+struct ThreeTexts {
+  std::string a, b, c;
+  std::int64_t timestamp = 0;
+  std::uint64_t count = 0;
+};
+
+using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using CountMap = Locked<HashMap<std::string, std::uint64_t>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class WafEngine : public kit::Module<WafEngine> {
  public:
@@ -15,17 +64,41 @@ class WafEngine : public kit::Module<WafEngine> {
   WafEngine();
   ~WafEngine();
 
-  // state: pending
+  std::vector<WafRule> rules;
+  Locked<HashMap<std::string, NumericRecord>> clients;
+  std::uint64_t rate_limit = 100;
+  std::uint64_t rate_window_secs = 60;
+  TextSet blocked_ips, allowed_ips;
+  std::uint64_t max_uri_length = 8192;
+  std::uint64_t max_body_size = 10485760;
+  std::uint64_t max_header_size = 16384;
+  std::vector<std::unique_ptr<re2::RE2>> agent_patterns;
+  TextCache cache{50000};
+  std::uint64_t counters[4] = {};
+  Locked<HashMap<std::uint64_t, NumericRecord>> rule_hits;
+  std::uint32_t anomaly_threshold = 5;
+  std::uint32_t paranoia_level = 3;
 };
 
 class BotDetector : public kit::Module<BotDetector> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"bot_cache", 4 * MiB}, kit::Component{"bot_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"bot_cache", 4 * MiB}, kit::Component{"bot_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 100000,
+                                      .reducer = reduce::fraction_at_least_0_7,
+                                      .history_capacity = 256,
+                                      .map_max = 100000};
   explicit BotDetector(std::uint64_t request_limit);
   ~BotDetector();
 
-  // state: pending
+  CountMap request_counts;
+  Locked<HashMap<std::string, ThreeTexts>> fingerprints;
+  CountMap challenge_counts;
   std::uint64_t request_limit;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec, &smooth::slow_ewma_smooth};
+  std::uint64_t counters[4] = {};
+  CountMap verified, blocked;
 };
 
 class ContentScanner : public kit::Module<ContentScanner> {
@@ -34,25 +107,40 @@ class ContentScanner : public kit::Module<ContentScanner> {
   ContentScanner();
   ~ContentScanner();
 
-  // state: pending
+  Locked<std::vector<std::string>> findings;
+  TextCache cache{50000};
+  std::uint64_t counters[2] = {};
 };
 
 class SessionProtector : public kit::Module<SessionProtector> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 100000};
   SessionProtector();
   ~SessionProtector();
 
-  // state: pending
+  Locked<HashMap<std::string, FourTexts>> sessions;
+  Locked<HashMap<std::string, std::vector<std::string>>> sessions_by_user;
+  CountMap token_uses;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[6] = {};
 };
 
 class SslInspector : public kit::Module<SslInspector> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"ssl_cache", 4 * MiB}, kit::Component{"ssl_audit", 1 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"ssl_cache", 4 * MiB}, kit::Component{"ssl_audit", 1 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 50000, .reducer = reduce::percent_below_half_default_100, .map_max = 50000};
   SslInspector();
   ~SslInspector();
 
-  // state: pending
+  Locked<HashMap<std::string, FourTexts>> certificates;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[3] = {};
 };
 
 }  // namespace kavranel::web
