@@ -38,7 +38,7 @@ Bounds components_of(const MetricsHandle& registry) {
   return out;
 }
 
-// The spec'd golden split of each cache size the domain uses.
+// The golden split of each cache size the domain uses.
 TierCapacities split_of(std::uint64_t capacity) {
   static const std::map<std::uint64_t, TierCapacities> splits{
       {5000, {1909, 1180, 1911}},       {10000, {3819, 2360, 3821}},     {20000, {7639, 4721, 7640}},
