@@ -2,17 +2,17 @@
 
 namespace kavranel::vuln {
 
-CveDatabase::CveDatabase() {}
+CveDatabase::CveDatabase() = default;
 CveDatabase::~CveDatabase() = default;
-ExploitDetector::ExploitDetector() {}
+ExploitDetector::ExploitDetector() = default;
 ExploitDetector::~ExploitDetector() = default;
-PatchManager::PatchManager() {}
+PatchManager::PatchManager() = default;
 PatchManager::~PatchManager() = default;
-RemediationEngine::RemediationEngine() {}
+RemediationEngine::RemediationEngine() = default;
 RemediationEngine::~RemediationEngine() = default;
-RiskScorer::RiskScorer() {}
+RiskScorer::RiskScorer() = default;
 RiskScorer::~RiskScorer() = default;
-VulnScanner::VulnScanner() {}
+VulnScanner::VulnScanner() = default;
 VulnScanner::~VulnScanner() = default;
 
 }  // namespace kavranel::vuln

@@ -1,21 +1,67 @@
 #pragma once
-// The Vulnerability Mgmt domain.
+// The vulnerability-management domain: six modules without tables.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
 
 namespace kavranel::vuln {
 
+struct CveEntry {
+  std::string id, summary, vector, published;
+  double cvss = 0.0;
+};
+struct ExploitRecord {
+  std::string cve_id, source, technique;
+  std::optional<std::string> reference;
+  std::int64_t seen_at = 0;
+  bool weaponized = false;
+};
+struct PatchRecord {
+  std::string product, version;
+  std::vector<std::string> fixes;
+  std::int64_t released_at = 0;
+};
+struct RemediationTask {
+  std::string asset, cve_id, action, owner;
+  std::optional<std::string> ticket;
+  std::int64_t due_at = 0;
+};
+struct RiskEntry {
+  std::string asset, cve_id;
+  double score = 0.0;
+};
+struct Finding {
+  std::string asset, cve_id, package, version;
+  std::optional<std::string> fixed_in;
+  double severity = 0.0;
+};
+struct ScanTarget {
+  std::string host, os, owner, zone;
+  std::vector<std::string> ports;
+  std::int64_t last_scan = 0;
+};
+
+using PlainMap = Locked<HashMap<std::string, PlainRecord>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
+
 class CveDatabase : public kit::Module<CveDatabase> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"cve_cache", 16 * MiB}, kit::Component{"cve_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"cve_cache", 16 * MiB}, kit::Component{"cve_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::percent_at_least_9, .map_max = 10000};
   CveDatabase();
   ~CveDatabase();
 
-  // state: pending
+  Locked<HashMap<std::string, CveEntry>> entries;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counter = 0;
 };
 
 class ExploitDetector : public kit::Module<ExploitDetector> {
@@ -24,43 +70,75 @@ class ExploitDetector : public kit::Module<ExploitDetector> {
   ExploitDetector();
   ~ExploitDetector();
 
-  // state: pending
+  Locked<std::vector<ExploitRecord>> exploits;
+  TextCache cache{50000};
+  std::uint64_t counter = 0;
 };
 
 class PatchManager : public kit::Module<PatchManager> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"patch_cache", 4 * MiB}, kit::Component{"patch_audit", 256 * KiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"patch_cache", 4 * MiB}, kit::Component{"patch_audit", 256 * KiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+                                      .reducer = reduce::percent_above_half_default_0,
+                                      .map_max = 50000,
+                                      .retention_secs = 7776000};
   PatchManager();
   ~PatchManager();
 
-  // state: pending
+  Locked<HashMap<std::string, PatchRecord>> patches;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counter = 0;
 };
 
 class RemediationEngine : public kit::Module<RemediationEngine> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"remediation_cache", 4 * MiB}, kit::Component{"remediation_audit", 2 * MiB});
+  static constexpr auto budget = kit::budget(kit::Component{"remediation_cache", 4 * MiB},
+                                             kit::Component{"remediation_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 50000};
   RemediationEngine();
   ~RemediationEngine();
 
-  // state: pending
+  Locked<HashMap<std::string, RemediationTask>> tasks;
+  PlainMap progress;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[2] = {};
 };
 
 class RiskScorer : public kit::Module<RiskScorer> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"risk_cache", 4 * MiB}, kit::Component{"risk_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"risk_cache", 4 * MiB}, kit::Component{"risk_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = 50000, .reducer = reduce::mean_value, .map_max = 100000};
   RiskScorer();
   ~RiskScorer();
 
-  // state: pending
+  Locked<HashMap<std::string, RiskEntry>> scores;
+  PlainMap assets;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[2] = {};
 };
 
 class VulnScanner : public kit::Module<VulnScanner> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"vuln_cache", 8 * MiB}, kit::Component{"vuln_audit", 4 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"vuln_cache", 8 * MiB}, kit::Component{"vuln_audit", 4 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = 100000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   VulnScanner();
   ~VulnScanner();
 
-  // state: pending
+  Locked<HashMap<std::string, Finding>> findings;
+  Locked<HashMap<std::string, ScanTarget>> targets;
+  Locked<HashMap<std::string, absl::flat_hash_set<std::string>>> open_ports;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[11] = {};
+  Locked<HashMap<std::string, std::uint64_t>> scan_counts;
 };
 
 }  // namespace kavranel::vuln
