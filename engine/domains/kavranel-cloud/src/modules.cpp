@@ -2,21 +2,29 @@
 
 namespace kavranel::cloud {
 
-StorageExposure::StorageExposure() {}
+StorageExposure::StorageExposure() = default;
 StorageExposure::~StorageExposure() = default;
-OauthAuditor::OauthAuditor() {}
+OauthAuditor::OauthAuditor() = default;
 OauthAuditor::~OauthAuditor() = default;
-CredentialLeak::CredentialLeak() {}
+CredentialLeak::CredentialLeak() = default;
 CredentialLeak::~CredentialLeak() = default;
-IamAuditor::IamAuditor(bool enabled) { enabled_ = enabled; }
+
+// The cache is deliberately left without a registry: nothing it holds is charged anywhere.
+IamAuditor::IamAuditor(bool enabled) {
+  auto registry = MemoryMetrics::create(private_total);
+  for (const kit::Component& c : private_budget.components) registry->register_component(c.name, c.bytes);
+  set_metrics(std::move(registry));
+  enabled_ = enabled;
+}
 IamAuditor::~IamAuditor() = default;
-NetworkExposure::NetworkExposure() {}
+
+NetworkExposure::NetworkExposure() = default;
 NetworkExposure::~NetworkExposure() = default;
-ServerlessMonitor::ServerlessMonitor() {}
+ServerlessMonitor::ServerlessMonitor() = default;
 ServerlessMonitor::~ServerlessMonitor() = default;
-ShadowIt::ShadowIt() {}
+ShadowIt::ShadowIt() = default;
 ShadowIt::~ShadowIt() = default;
-StorageScanner::StorageScanner() {}
+StorageScanner::StorageScanner() = default;
 StorageScanner::~StorageScanner() = default;
 
 }  // namespace kavranel::cloud

@@ -1,13 +1,27 @@
 #pragma once
-// The Cloud Security domain.
+// The cloud domain: storage and network exposure, OAuth grants, leaked credentials, IAM policies,
+// serverless functions, unsanctioned services and storage contents. IAM Auditor keeps its budget
+// in a registry of its own.
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
 
 namespace kavranel::cloud {
+
+struct TextPair {
+  std::string first, second;
+};
+
+using Map = Locked<HashMap<std::string, PlainRecord>>;
+using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
+
+// The cache capacity of the four full modules.
+inline constexpr std::uint64_t full_cache_capacity = 10000;
 
 class StorageExposure : public kit::Module<StorageExposure> {
  public:
@@ -15,7 +29,9 @@ class StorageExposure : public kit::Module<StorageExposure> {
   StorageExposure();
   ~StorageExposure();
 
-  // state: pending
+  Map buckets_seen;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
 };
 
 class OauthAuditor : public kit::Module<OauthAuditor> {
@@ -24,7 +40,9 @@ class OauthAuditor : public kit::Module<OauthAuditor> {
   OauthAuditor();
   ~OauthAuditor();
 
-  // state: pending
+  Map grants;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
 };
 
 class CredentialLeak : public kit::Module<CredentialLeak> {
@@ -33,51 +51,99 @@ class CredentialLeak : public kit::Module<CredentialLeak> {
   CredentialLeak();
   ~CredentialLeak();
 
-  // state: pending
+  Locked<std::vector<TextPair>> leaks;
+  TextCache cache{10000};
+  std::uint64_t counters[2] = {};
 };
 
 class IamAuditor : public kit::Module<IamAuditor> {
  public:
+  // Registered in the module's own registry, never in the shared one.
+  static constexpr std::uint64_t private_total = 64 * MiB;
+  static constexpr auto private_budget =
+      kit::budget(kit::Component{"iam_policies", 16 * MiB}, kit::Component{"iam_findings", 8 * MiB},
+                  kit::Component{"iam_cache", 8 * MiB}, kit::Component{"iam_diffs", 4 * MiB});
   explicit IamAuditor(bool enabled);
   ~IamAuditor();
 
-  // state: pending
+  TextCache cache{4096};
+  Locked<BucketRing<NumericRecord>> buckets{6u, 64u};
+  Locked<SampleWindow<std::uint32_t, std::uint64_t>> window{4096u, &reduce::mean_u32};
+  Locked<RingBuffer<NumericRecord>> ring{256u, 16u};
+  Locked<RowTable> rows;
+  Locked<BoundedMap<std::string, PlainRecord>> records{8192u};
+  Map policies;
+  Locked<std::vector<TextPair>> diffs;
+  std::uint64_t counters[3] = {};
+  Map findings;
 };
 
 class NetworkExposure : public kit::Module<NetworkExposure> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"exposure_cache", 2 * MiB}, kit::Component{"exposure_audit", 1 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"exposure_cache", 2 * MiB}, kit::Component{"exposure_audit", 1 * MiB});
+  static constexpr kit::FullSpec spec{.cache_capacity = full_cache_capacity,
+                                      .window_capacity = 2048,
+                                      .reducer = reduce::mean_value,
+                                      .map_max = 10000};
   NetworkExposure();
   ~NetworkExposure();
 
-  // state: pending
+  Map resources, security_groups;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[6] = {};
+  Map open_ports, public_endpoints;
 };
 
 class ServerlessMonitor : public kit::Module<ServerlessMonitor> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"sless_cache", 2 * MiB}, kit::Component{"sless_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"sless_cache", 2 * MiB}, kit::Component{"sless_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value_default_100, .map_max = 20000};
   ServerlessMonitor();
   ~ServerlessMonitor();
 
-  // state: pending
+  Map functions, invocations;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  Map permissions;
+  std::uint64_t counters[10] = {};
 };
 
 class ShadowIt : public kit::Module<ShadowIt> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"shadow_cache", 2 * MiB}, kit::Component{"shadow_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"shadow_cache", 2 * MiB}, kit::Component{"shadow_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value, .map_max = 20000};
   ShadowIt();
   ~ShadowIt();
 
-  // state: pending
+  Locked<absl::flat_hash_set<std::string>> sanctioned;
+  Locked<std::vector<TextPair>> discoveries;
+  Map services, users;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  Map usage;
+  std::uint64_t counters[4] = {};
 };
 
 class StorageScanner : public kit::Module<StorageScanner> {
  public:
-  static constexpr auto budget = kit::budget(kit::Component{"storage_cache", 2 * MiB}, kit::Component{"storage_audit", 2 * MiB});
+  static constexpr auto budget =
+      kit::budget(kit::Component{"storage_cache", 2 * MiB}, kit::Component{"storage_audit", 2 * MiB});
+  static constexpr kit::FullSpec spec{
+      .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value, .map_max = 20000};
   StorageScanner();
   ~StorageScanner();
 
-  // state: pending
+  Map objects, classifications;
+  TextCache cache{spec.cache_capacity};
+  Blocks blocks{spec};
+  std::uint64_t counters[10] = {};
+  Map scans;
 };
 
 }  // namespace kavranel::cloud
