@@ -1,0 +1,222 @@
+#include "kavranel/data/modules.hpp"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kavranel::data {
+namespace {
+
+const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
+  for (const auto& c : r.components)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+template <class M>
+double reduce_window(const M& m, const std::vector<double>& values) {
+  std::vector<Sample> samples;
+  for (double v : values) samples.push_back({"s", v});
+  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
+}
+
+struct FullSettings {
+  std::uint64_t window = 4096;
+  std::uint64_t history;
+  std::uint64_t records;
+};
+
+template <class M>
+void expect_full(const M& m, const FullSettings& s, const char* what) {
+  SCOPED_TRACE(what);
+  m.blocks.window.read([&](const auto& w) { EXPECT_EQ(w.capacity, s.window); });
+  m.blocks.history.read([&](const auto& h) {
+    EXPECT_EQ(h.capacity, s.history);
+    EXPECT_GE(h.values.room(), s.history);
+  });
+  m.blocks.records.read([&](const auto& r) {
+    EXPECT_EQ(r.max_entries, s.records);
+    EXPECT_FALSE(r.retention.has_value());
+    EXPECT_TRUE(r.entries.empty());
+  });
+  m.blocks.buckets.read([](const auto& b) {
+    EXPECT_EQ(b.bucket_count, 6u);
+    ASSERT_EQ(b.buckets.size(), 6u);
+    EXPECT_GE(b.buckets[0].room(), 64u);
+  });
+  m.blocks.rows.read([](const auto& r) {
+    EXPECT_EQ(r.capacity, 64u);
+    EXPECT_TRUE(r.flag);
+  });
+  m.blocks.index.read([](const auto& i) {
+    EXPECT_TRUE(i.weights.empty());
+    EXPECT_EQ(i.default_weight, 0.0);
+  });
+}
+
+TEST(DataModules, RegistersEveryComponentInOrder) {
+  auto reg = MemoryMetrics::create(512 * MiB);
+  auto tokenizer = std::make_shared<Tokenizer>();
+  auto dlp = std::make_shared<DlpScanner>();
+  auto acl = std::make_shared<DataAccessController>();
+  auto backup = std::make_shared<BackupManager>();
+  auto classification = std::make_shared<ClassificationEngine>();
+  auto enc = std::make_shared<EncryptionEngine>();
+  auto integrity = std::make_shared<IntegrityChecker>();
+  auto keys = std::make_shared<KeyManager>();
+  auto masking = std::make_shared<MaskingEngine>();
+  EXPECT_EQ(tokenizer->metrics(), nullptr);
+  EXPECT_TRUE(tokenizer->cache.name().empty());
+  tokenizer->with_metrics(reg);
+  dlp->with_metrics(reg);
+  acl->with_metrics(reg);
+  backup->with_metrics(reg);
+  classification->with_metrics(reg);
+  enc->with_metrics(reg);
+  integrity->with_metrics(reg);
+  keys->with_metrics(reg);
+  masking->with_metrics(reg);
+
+  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
+      {"tokenizer", 8 * MiB},       {"dlp_scanner", 8 * MiB},      {"acl_cache", 4 * MiB},
+      {"acl_audit", 8 * MiB},       {"backup_cache", 4 * MiB},     {"backup_audit", 2 * MiB},
+      {"classification_engine", 4 * MiB}, {"enc_cache", 8 * MiB}, {"enc_audit", 2 * MiB},
+      {"integrity_cache", 4 * MiB}, {"integrity_audit", 2 * MiB}, {"key_mgr_cache", 4 * MiB},
+      {"key_mgr_audit", 512 * KiB}, {"masking_engine", 2 * MiB}};
+  const MemoryReport r = reg->report();
+  ASSERT_EQ(r.components.size(), expected.size());
+  for (const auto& [name, bound] : expected) {
+    const ComponentBudget* c = find(r, name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->budget, bound) << name;
+    EXPECT_EQ(c->used + c->peak + c->allocations + c->violations, 0u) << name;
+  }
+  EXPECT_EQ(r.total_used, 0u);
+
+  const std::vector<std::pair<std::string, std::string_view>> cache_names{
+      {tokenizer->cache.name(), "tokenizer"},   {dlp->cache.name(), "dlp_scanner"},
+      {acl->cache.name(), "acl_cache"},         {backup->cache.name(), "backup_cache"},
+      {classification->cache.name(), "classification_engine"}, {enc->cache.name(), "enc_cache"},
+      {integrity->cache.name(), "integrity_cache"}, {keys->cache.name(), "key_mgr_cache"},
+      {masking->cache.name(), "masking_engine"}};
+  for (const auto& [got, want] : cache_names) EXPECT_EQ(got, want);
+  EXPECT_EQ(masking->cache.metrics(), reg);
+  EXPECT_EQ(masking->metrics(), reg);
+  EXPECT_TRUE(masking->enabled());
+}
+
+// A module of another domain that registered "dlp_scanner" before.
+struct EarlierDlp : kit::Module<EarlierDlp> {
+  static constexpr auto budget = kit::budget(kit::Component{"dlp_scanner", 4 * MiB});
+  TextCache cache{100};
+};
+
+TEST(DataModules, DlpScannerReplacesAnEarlierRecordOfItsName) {
+  auto reg = MemoryMetrics::create(512 * MiB);
+  auto earlier = std::make_shared<EarlierDlp>();
+  earlier->with_metrics(reg);
+  earlier->cache.insert("k", "v", 10);
+  ASSERT_EQ(find(reg->report(), "dlp_scanner")->used, 10u);
+  auto dlp = std::make_shared<DlpScanner>();
+  dlp->with_metrics(reg);
+  MemoryReport r = reg->report();
+  ASSERT_EQ(r.components.size(), 1u);
+  EXPECT_EQ(r.components[0], (ComponentBudget{"dlp_scanner", 8 * MiB, 0, 0, 0, 0}));
+  // Both caches now charge the one record.
+  earlier->cache.insert("a", "b", 5);
+  dlp->cache.insert("c", "d", 7);
+  EXPECT_EQ(find(reg->report(), "dlp_scanner")->used, 12u);
+}
+
+TEST(MaskingEngine, HoldsTheThirtyEightSensitiveFieldNames) {
+  const std::set<std::string_view> distinct(sensitive_field_names.begin(), sensitive_field_names.end());
+  EXPECT_EQ(distinct.size(), 38u);
+  EXPECT_EQ(sensitive_field_names.front(), "password");
+  EXPECT_EQ(sensitive_field_names[13], "credit_card");
+  EXPECT_EQ(sensitive_field_names[26], "dob");
+  EXPECT_EQ(sensitive_field_names.back(), "bearer");
+  for (std::string_view name : sensitive_field_names)
+    for (char c : name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << name;
+
+  const MaskingEngine m;
+  m.sensitive_fields.read([](const auto& set) {
+    EXPECT_EQ(set.size(), 38u);
+    for (const char* name : {"pass", "password", "phone", "phone_number", "token", "access_token", "bearer"})
+      EXPECT_TRUE(set.contains(std::string(name))) << name;
+    for (const char* name : {"Password", "PASSWORD", "passwords", "user", ""})
+      EXPECT_FALSE(set.contains(std::string(name))) << name;
+  });
+  EXPECT_EQ(m.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_TRUE(m.alerts().empty());
+}
+
+TEST(DataModules, FullBlockSettings) {
+  const DataAccessController acl;
+  const BackupManager backup;
+  const EncryptionEngine enc;
+  const IntegrityChecker integrity;
+  const KeyManager keys;
+  expect_full(acl, {.history = 256, .records = 50000}, "Access Controller");
+  expect_full(backup, {.history = 128, .records = 10000}, "Backup Manager");
+  expect_full(enc, {.history = 128, .records = 10000}, "Encryption Engine");
+  expect_full(integrity, {.history = 128, .records = 50000}, "Integrity Checker");
+  expect_full(keys, {.history = 128, .records = 10000}, "Key Manager");
+  EXPECT_EQ(acl.cache.capacities(), (TierCapacities{38196, 23606, 38198}));
+  EXPECT_EQ(keys.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+
+  // The Access Controller folds at 0.95 / 0.05, the others at 0.9 / 0.1.
+  const std::vector<double> ones{1.0, 1.0};
+  double slow = 0.0, fast = 0.0;
+  acl.blocks.history.read([&](const auto& h) { h.smoother(slow, ones); });
+  keys.blocks.history.read([&](const auto& h) { h.smoother(fast, ones); });
+  EXPECT_EQ(slow, 0.0975);
+  EXPECT_EQ(fast, 0.19);
+}
+
+TEST(DataModules, WindowReducers) {
+  const DataAccessController acl;
+  const BackupManager backup;
+  const EncryptionEngine enc;
+  const IntegrityChecker integrity;
+  const KeyManager keys;
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> values;
+    double acl, backup, enc, integrity, keys;
+  };
+  const std::vector<Case> cases{
+      {{}, 0.0, 100.0, 100.0, 0.0, 0.0},
+      {{0.2, 0.6, 0.9}, 0.9, 66.66666666666666, 66.66666666666666, 0.0, 66.66666666666666},
+      {{0.5, 1.0, 2.5, -3.0}, 2.5, 50.0, 50.0, 0.5, 50.0},
+      {{-1.0, -2.0}, 0.0, 0.0, 0.0, 0.0, 0.0},
+      {{nan, 0.7}, 0.7, 50.0, 50.0, 0.0, 50.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reduce_window(acl, c.values), c.acl);
+    EXPECT_EQ(reduce_window(backup, c.values), c.backup);
+    EXPECT_EQ(reduce_window(enc, c.values), c.enc);
+    EXPECT_EQ(reduce_window(integrity, c.values), c.integrity);
+    EXPECT_EQ(reduce_window(keys, c.values), c.keys);
+  }
+}
+
+TEST(DataModules, AlertListsStartEmpty) {
+  const Tokenizer t;
+  const DlpScanner d;
+  const ClassificationEngine c;
+  auto first = t.alerts();
+  EXPECT_TRUE(first.empty());
+  first.push_back({});
+  EXPECT_TRUE(t.alerts().empty());
+  EXPECT_TRUE(d.alerts().empty());
+  EXPECT_TRUE(c.alerts().empty());
+  EXPECT_EQ(t.cache.capacities(), (TierCapacities{38196, 23606, 38198}));
+  EXPECT_EQ(d.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+}
+
+}  // namespace
+}  // namespace kavranel::data
