@@ -1,0 +1,154 @@
+#include "kavranel/compliance/modules.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kavranel::compliance {
+namespace {
+
+const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
+  for (const auto& c : r.components)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::vector<Sample> samples_of(const std::vector<double>& values) {
+  std::vector<Sample> s;
+  for (double v : values) s.push_back({"s", v});
+  return s;
+}
+
+template <class M>
+double reduce_window(const M& m, const std::vector<double>& values) {
+  const auto samples = samples_of(values);
+  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
+}
+
+TEST(PercentRemaining, OneHundredLessTheMeanAsAPercentage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<std::vector<double>, double>> cases{
+      {{}, 100.0},
+      {{1.0, 1.0, 1.0}, 0.0},
+      {{0.5}, 50.0},
+      {{0.25, 0.75}, 50.0},
+      {{0.0}, 100.0},
+      {{1.5, 2.0}, 0.0},   // mean above 1: never negative
+      {{-0.5}, 150.0},     // not capped at 100
+      {{nan}, 0.0},
+      {{0.2, nan}, 0.0},
+      {{-inf}, inf},
+      {{inf, -inf}, 0.0},  // the mean is not a number
+  };
+  for (const auto& [values, expected] : cases) {
+    const auto s = samples_of(values);
+    EXPECT_EQ(percent_remaining(s), expected) << values.size();
+  }
+}
+
+TEST(ComplianceModules, RegistersEveryComponentInOrder) {
+  auto reg = MemoryMetrics::create(512 * MiB);
+  auto policy = std::make_shared<PolicyEngine>();
+  auto audit = std::make_shared<AuditLogger>();
+  auto report = std::make_shared<ReportGenerator>();
+  auto controls = std::make_shared<ControlMapper>();
+  auto gaps = std::make_shared<GapAnalyzer>();
+  policy->with_metrics(reg);
+  audit->with_metrics(reg);
+  report->with_metrics(reg);
+  controls->with_metrics(reg);
+  gaps->with_metrics(reg);
+  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
+      {"policy_cache", 4 * MiB},    {"policy_audit", 1 * MiB},       {"audit_logger", 8 * MiB},
+      {"rpt_gen_cache", 4 * MiB},   {"rpt_gen_audit", 1 * MiB},      {"ctrl_map_cache", 2 * MiB},
+      {"ctrl_map_audit", 512 * KiB}, {"gap_cache", 2 * MiB},         {"gap_evidence", 4 * MiB}};
+  const MemoryReport r = reg->report();
+  ASSERT_EQ(r.components.size(), expected.size());
+  std::uint64_t bounds = 0;
+  for (const auto& [name, bound] : expected) {
+    ASSERT_NE(find(r, name), nullptr) << name;
+    EXPECT_EQ(find(r, name)->budget, bound) << name;
+    EXPECT_EQ(find(r, name)->used, 0u) << name;
+    bounds += bound;
+  }
+  EXPECT_EQ(bounds, 26 * MiB + 512 * KiB);
+  EXPECT_EQ(policy->cache.name(), "policy_cache");
+  EXPECT_EQ(audit->cache.name(), "audit_logger");
+  EXPECT_EQ(report->cache.name(), "rpt_gen_cache");
+  EXPECT_EQ(controls->cache.name(), "ctrl_map_cache");
+  EXPECT_EQ(gaps->cache.name(), "gap_cache");
+  EXPECT_EQ(gaps->metrics(), reg);
+}
+
+// The container domain's policy module registers the two policy names first.
+struct EarlierPolicy : kit::Module<EarlierPolicy> {
+  static constexpr auto budget =
+      kit::budget(kit::Component{"policy_cache", 2 * MiB}, kit::Component{"policy_audit", 512 * KiB});
+  TextCache cache{100};
+};
+
+TEST(ComplianceModules, PolicyEngineReplacesTheEarlierPolicyRecords) {
+  auto reg = MemoryMetrics::create(512 * MiB);
+  auto earlier = std::make_shared<EarlierPolicy>();
+  earlier->with_metrics(reg);
+  earlier->cache.insert("k", "v", 64);
+  auto policy = std::make_shared<PolicyEngine>();
+  policy->with_metrics(reg);
+  const MemoryReport r = reg->report();
+  ASSERT_EQ(r.components.size(), 2u);
+  EXPECT_EQ(*find(r, "policy_cache"), (ComponentBudget{"policy_cache", 4 * MiB, 0, 0, 0, 0}));
+  EXPECT_EQ(*find(r, "policy_audit"), (ComponentBudget{"policy_audit", 1 * MiB, 0, 0, 0, 0}));
+  earlier->cache.insert("k2", "v", 8);
+  EXPECT_EQ(find(reg->report(), "policy_cache")->used, 8u);
+}
+
+TEST(ComplianceModules, WindowsAndDefaults) {
+  const PolicyEngine policy;
+  const ReportGenerator report;
+  const ControlMapper controls;
+  const GapAnalyzer gaps;
+  EXPECT_EQ(reduce_window(policy, {}), 100.0);
+  EXPECT_EQ(reduce_window(controls, {}), 100.0);
+  EXPECT_EQ(reduce_window(report, {}), 0.0);
+  EXPECT_EQ(reduce_window(gaps, {}), 100.0);
+  EXPECT_EQ(reduce_window(policy, {0.5, 0.49}), 50.0);  // exactly 0.5 is not below
+  EXPECT_EQ(reduce_window(report, {0.2, 0.6, 0.9}), 0.5666666666666668);
+  EXPECT_EQ(reduce_window(gaps, {-0.5}), 150.0);
+  EXPECT_EQ(reduce_window(gaps, {std::nan("")}), 0.0);
+
+  for (auto capacity : {policy.cache.capacities(), gaps.cache.capacities()})
+    EXPECT_EQ(capacity, (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(report.cache.capacities(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(controls.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+  policy.blocks.history.read([](const auto& h) {
+    EXPECT_EQ(h.capacity, 128u);
+    double x = 0.0;
+    h.smoother(x, std::vector<double>{1.0, 1.0});
+    EXPECT_EQ(x, 0.19);
+  });
+  for (const auto* blocks : {&policy.blocks, &report.blocks, &controls.blocks, &gaps.blocks})
+    blocks->records.read([](const auto& r) {
+      EXPECT_EQ(r.max_entries, 10000u);
+      EXPECT_FALSE(r.retention.has_value());
+    });
+}
+
+TEST(AuditLogger, LightShapeWithARowTable) {
+  const AuditLogger audit;
+  EXPECT_EQ(audit.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  audit.rows.read([](const RowTable& rows) {
+    EXPECT_EQ(rows.capacity, 64u);
+    EXPECT_TRUE(rows.flag);
+    EXPECT_TRUE(rows.rows.empty());
+  });
+  EXPECT_EQ(audit.metrics(), nullptr);
+  EXPECT_TRUE(audit.alerts().empty());
+}
+
+}  // namespace
+}  // namespace kavranel::compliance
