@@ -369,4 +369,61 @@ bool FakeVendor::apply(std::string_view line) {
   return true;
 }
 
+std::string loopback_request(std::uint16_t port, const std::string& bytes) {
+  asio::io_context io;
+  tcp::socket sock(io);
+  asio::error_code ec;
+  sock.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
+  if (ec) return {};
+  asio::write(sock, asio::buffer(bytes), ec);
+  std::string out;
+  char buf[2048];
+  for (;;) {
+    const std::size_t n = sock.read_some(asio::buffer(buf), ec);
+    out.append(buf, n);
+    if (ec) break;
+  }
+  return out;
+}
+
+std::string follow_sign_in(const std::string& start_url, const Pki& pki) {
+  // https://127.0.0.1:<port><target>
+  const std::string prefix = "https://127.0.0.1:";
+  if (start_url.rfind(prefix, 0) != 0) return {};
+  const auto slash = start_url.find('/', prefix.size());
+  const auto port = static_cast<std::uint16_t>(std::stoi(start_url.substr(prefix.size(), slash - prefix.size())));
+  const std::string target = start_url.substr(slash);
+
+  asio::io_context io;
+  asio::ssl::context ctx(asio::ssl::context::tls_client);
+  ctx.load_verify_file(pki.ca_file.string());
+  ctx.set_verify_mode(asio::ssl::verify_peer);
+  asio::ssl::stream<tcp::socket> s(io, ctx);
+  SSL_set_tlsext_host_name(s.native_handle(), "127.0.0.1");
+  s.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+  asio::error_code ec;
+  s.lowest_layer().connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
+  if (!ec) s.handshake(asio::ssl::stream_base::client, ec);
+  if (ec) return {};
+  const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n\r\n";
+  asio::write(s, asio::buffer(req), ec);
+  std::string reply;
+  char buf[2048];
+  for (;;) {
+    const std::size_t n = s.read_some(asio::buffer(buf), ec);
+    reply.append(buf, n);
+    if (ec) break;
+  }
+  const auto at = reply.find("\r\nLocation: ");
+  if (at == std::string::npos) return {};
+  const std::string location = reply.substr(at + 12, reply.find("\r\n", at + 2) - at - 12);
+  const std::string loop = "http://127.0.0.1:";
+  if (location.rfind(loop, 0) != 0) return {};
+  const auto lslash = location.find('/', loop.size());
+  const auto cb_port = static_cast<std::uint16_t>(std::stoi(location.substr(loop.size(), lslash - loop.size())));
+  return loopback_request(cb_port, "GET " + location.substr(lslash) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                       std::to_string(cb_port) + "\r\nSec-Fetch-Dest: document\r\n\r\n");
+}
+
 }  // namespace kvtest

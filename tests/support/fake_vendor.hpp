@@ -81,4 +81,12 @@ class FakeVendor {
   std::unique_ptr<Impl> impl_;
 };
 
+// Plays the browser of a browser sign-in: GET of the start URL on the fake vendor over HTTPS
+// (verified against the CA), then the redirect's callback on the loopback listener. Returns what
+// the listener answered (empty when the redirect or the connection failed).
+std::string follow_sign_in(const std::string& start_url, const Pki& pki);
+
+// One plain HTTP request on 127.0.0.1:port; everything the server sends back until it closes.
+std::string loopback_request(std::uint16_t port, const std::string& bytes);
+
 }  // namespace kvtest

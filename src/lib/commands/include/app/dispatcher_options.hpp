@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/config.hpp"
 #include "app/dispatcher.hpp"

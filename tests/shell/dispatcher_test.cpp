@@ -1,0 +1,295 @@
+// The command dispatcher: every command's argument decoding and rejection texts as one table,
+// the threads the commands run on, and the whole road through the fake vendor program.
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/dispatcher.hpp"
+#include "app/dispatcher_options.hpp"
+#include "app/store.hpp"
+#include "fake_vendor.hpp"
+#include "kavranel/backend.hpp"
+#include "test_support.hpp"
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Records every request; answers the scripted body.
+struct FakeTransport {
+  std::mutex mu;
+  std::vector<HttpRequest> requests;
+  std::string body = R"({"success":true,"message":"ok","name":"Server Name"})";
+
+  HttpTransport get() {
+    return [this](const HttpRequest& r) {
+      std::lock_guard lock(mu);
+      requests.push_back(r);
+      HttpOutcome o;
+      o.status = 200;
+      o.body = r.url.ends_with("/version.json")
+                   ? R"({"version":"0.2.1","download_url":"https://dl.test/a","release_notes":"n"})"
+                   : body;
+      return o;
+    };
+  }
+};
+
+struct Harness {
+  fs::path root = kvtest::fresh_dir("disp");
+  FakeTransport transport;
+  std::vector<std::string> opened;
+  std::shared_ptr<UserStore> store;
+  std::unique_ptr<CommandDispatcher> dispatcher;
+
+  explicit Harness(std::string base = "https://vendor.test/api", std::function<HttpTransport()> make = nullptr,
+                   UrlOpener opener = nullptr, std::string manifest = "https://vendor.test/version.json") {
+    StoreOptions so;
+    so.data_dir = root / "orlim-kavranel";
+    so.config.path = root / "tamrok-vostrel" / "config.json";
+    so.config.builtin_url = base;
+    store = std::make_shared<UserStore>(so);
+    auto engine = std::make_shared<kavranel::KavranelBackend>(
+        [](kavranel::CatalogueBuilder&) {}, kavranel::BackendSeams{[] { return std::int64_t{100}; },
+                                                                   [] { return kavranel::ProcessMemory{7, 9}; }});
+    DispatcherOptions o;
+    o.make_transport = make ? make : [this] { return transport.get(); };
+    o.update_manifest_url = manifest;
+    o.oauth.config = so.config;
+    o.oauth.callback_limit = 2s;
+    if (!opener) opener = [this](const std::string& url) {
+      opened.push_back(url);
+      return false;
+    };
+    dispatcher = make_dispatcher(ShellServices{engine, store, opener}, o);
+  }
+
+  CommandResult call(std::string_view command, std::string_view args) {
+    std::promise<CommandResult> p;
+    auto f = p.get_future();
+    dispatcher->dispatch(command, args, [&p](CommandResult r) { p.set_value(std::move(r)); });
+    return f.get();
+  }
+};
+
+const std::string kSignedOut = R"({"logged_in":false,"user":null,"session_token":null})";
+const std::string kNotLoggedIn = R"({"success":false,"message":"Not logged in","state":)" + kSignedOut + "}";
+const std::string kNoBrowser = R"({"success":false,"message":"Failed to open browser","state":)" + kSignedOut + "}";
+
+struct Case {
+  const char* command;
+  const char* args;
+  bool ok;
+  std::string body;         // the reply, or the rejection text; "*" = any reply
+  int requests = -1;        // requests sent to the service, when checked
+  const char* sent = "";    // the request body, when requests == 1
+  const char* opened = "";  // the start URL's path, for oauth_login
+};
+
+TEST(Dispatcher, ArgumentDecodingAndRejectionTexts) {
+  const Case cases[] = {
+      {"get_config", "{}", true, R"({"memory_budget_mb":512,"version":"0.1.0"})"},
+      {"get_config", R"({"x":1})", true, R"({"memory_budget_mb":512,"version":"0.1.0"})"},
+      {"get_status", "{}", true, R"({"domains":[],"enabled_domains":0,"total_modules":0,"uptime_secs":0})"},
+      {"get_alerts", "{}", true, R"({"alerts":[],"total":0,"critical":0,"high":0})"},
+      {"get_metrics", "{}", true, R"({"total_budget":536870912,"total_used":0,"utilization_percent":0.0,"process_rss":7,"process_vms":9})"},
+      {"get_auth_state", "{}", true, kSignedOut},
+      {"logout", "{}", true, kSignedOut},
+      {"Get_config", "{}", false, "command Get_config not found"},
+      {"get_confi", "{}", false, "command get_confi not found"},
+      {"open_url", R"({"url":"https://x"})", false, "command open_url not found"},
+      {"", "{}", false, "command  not found"},
+      {"update_profile", "{}", true, kNotLoggedIn},
+      {"update_profile", R"({"name":null,"company":null})", true, kNotLoggedIn},
+      {"update_profile", R"({"name":3})", false, "invalid args `name` for command `update_profile`: invalid type: integer `3`, expected a string or null"},
+      {"update_profile", R"({"company":["a"]})", false, "invalid args `company` for command `update_profile`: invalid type: sequence, expected a string or null"},
+      {"login", "{}", false, "invalid args `email` for command `login`: command login missing required key email", 0},
+      {"login", R"({"email":"a"})", false, "invalid args `password` for command `login`: command login missing required key password", 0},
+      {"login", R"({"email":5,"password":"p"})", false, "invalid args `email` for command `login`: invalid type: integer `5`, expected a string", 0},
+      {"login", R"({"email":null,"password":"p"})", false, "invalid args `email` for command `login`: command login missing required key email", 0},
+      {"login", R"({"email":"A@B","password":" p ","name":"ignored"})", true, "*", 1, R"({"email":"a@b","password":" p "})"},
+      {"login", "not json", false, "invalid args for command `login`: the arguments are not a JSON object", 0},
+      {"signup", R"({"email":"a@b","password":"p"})", false, "invalid args `name` for command `signup`: command signup missing required key name", 0},
+      {"signup", R"({"email":"a@b","password":"p","name":"N"})", true, "*", 1, R"({"email":"a@b","name":"N","password":"p"})"},
+      {"signup", R"({"email":"a@b","password":"p","name":"N","company":null})", true, "*", 1, R"({"email":"a@b","name":"N","password":"p"})"},
+      {"signup", R"({"email":"a@b","password":"p","name":"N","company":" C "})", true, "*", 1, R"({"company":"C","email":"a@b","name":"N","password":"p"})"},
+      {"signup", R"({"email":"a@b","password":"p","name":"N","company":false})", false, "invalid args `company` for command `signup`: invalid type: boolean `false`, expected a string or null", 0},
+      {"oauth_login", R"({"provider":"Google"})", true, kNoBrowser, -1, "", "/auth/google"},
+      {"oauth_login", R"({"provider":"GitHub"})", true, kNoBrowser, -1, "", "/auth/github"},
+      {"oauth_login", R"({"provider":{"GitHub":null}})", true, kNoBrowser, -1, "", "/auth/github"},
+      {"oauth_login", R"({"provider":"google"})", false, "invalid args `provider` for command `oauth_login`: unknown variant `google`, expected `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":" Google"})", false, "invalid args `provider` for command `oauth_login`: unknown variant ` Google`, expected `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":"GITHUB"})", false, "invalid args `provider` for command `oauth_login`: unknown variant `GITHUB`, expected `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":{"GitHub":1}})", false, "invalid args `provider` for command `oauth_login`: invalid type: integer `1`, expected unit variant"},
+      {"oauth_login", R"({"provider":{"Google":null,"GitHub":null}})", false, "invalid args `provider` for command `oauth_login`: expected an object with exactly one member `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":{}})", false, "invalid args `provider` for command `oauth_login`: expected an object with exactly one member `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":{"Bing":null}})", false, "invalid args `provider` for command `oauth_login`: unknown variant `Bing`, expected `Google` or `GitHub`"},
+      {"oauth_login", R"({"provider":null})", false, "invalid args `provider` for command `oauth_login`: invalid type: null, expected enum OAuthProvider"},
+      {"oauth_login", R"({"provider":[]})", false, "invalid args `provider` for command `oauth_login`: invalid type: sequence, expected enum OAuthProvider"},
+      {"oauth_login", "{}", false, "invalid args `provider` for command `oauth_login`: command oauth_login missing required key provider"},
+      {"check_for_update", "{}", true,
+       R"({"current_version":"0.2.0","latest_version":"0.2.1","update_available":true,"download_url":"https://dl.test/a","release_notes":"n"})"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    const CommandResult r = h.call(c.command, c.args);
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    EXPECT_EQ(r.ok, c.ok);
+    if (c.body != "*") {
+      EXPECT_EQ(r.body, c.body);
+    }
+    if (c.requests >= 0) {
+      ASSERT_EQ(h.transport.requests.size(), static_cast<std::size_t>(c.requests));
+      if (c.requests == 1) {
+        EXPECT_EQ(h.transport.requests[0].body, c.sent);
+      }
+    }
+    if (*c.opened) {
+      ASSERT_EQ(h.opened.size(), 1u);
+      EXPECT_NE(h.opened[0].find(std::string("https://vendor.test/api") + c.opened + "?callback_port="), std::string::npos)
+          << h.opened[0];
+    } else {
+      EXPECT_TRUE(h.opened.empty());
+    }
+  }
+}
+
+TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturnsAndTasksOnWorkers) {
+  Harness h;
+  const auto caller = std::this_thread::get_id();
+  for (const char* inline_command : {"get_status", "get_auth_state", "logout", "update_profile", "get_config"}) {
+    bool answered = false;
+    h.dispatcher->dispatch(inline_command, "{}", [&](CommandResult r) {
+      answered = r.ok;
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+    });
+    EXPECT_TRUE(answered) << inline_command;
+  }
+  for (const char* task : {"check_for_update", "login"}) {
+    std::promise<std::thread::id> where;
+    h.dispatcher->dispatch(task, R"({"email":"a","password":"b"})",
+                           [&](CommandResult) { where.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(where.get_future().get(), caller) << task;
+  }
+}
+
+TEST(Dispatcher, SuccessfulLoginReplyIsTheAuthResult) {
+  Harness h;
+  const auto r = h.call("login", R"({"email":" Ann@X ","password":"p"})");
+  ASSERT_TRUE(r.ok);
+  const auto state = h.store->auth_state();
+  ASSERT_TRUE(state.logged_in);
+  EXPECT_EQ(r.body, to_json(AuthResult{true, "Logged in successfully", state}));
+  EXPECT_EQ(state.user->email, "ann@x");
+  EXPECT_EQ(state.user->name, "Server Name");
+  EXPECT_EQ(h.transport.requests[0].url, "https://vendor.test/api/auth/login");
+  EXPECT_EQ(h.transport.requests[0].content_type, "application/json");
+}
+
+// The fake vendor as a separate program, scripted through its standard input.
+class VendorProcess {
+ public:
+  VendorProcess() {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* argv[] = {const_cast<char*>(KV_FAKE_VENDOR_EXE), const_cast<char*>("--script"),
+                    const_cast<char*>("user ann@x.io secret Ann Example"), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, KV_FAKE_VENDOR_EXE, &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = ::fdopen(in[1], "w");
+    from_ = ::fdopen(out[0], "r");
+    for (std::string line; (line = read_line()) != "ready" && !line.empty();) {
+      const auto sp = line.find(' ');
+      fields_[line.substr(0, sp)] = line.substr(sp + 1);
+    }
+  }
+  ~VendorProcess() {
+    std::fputs("quit\n", to_);
+    std::fflush(to_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    std::fclose(to_);
+    std::fclose(from_);
+  }
+  std::string field(const std::string& k) { return fields_[k]; }
+  std::string script(const std::string& line) {
+    std::fputs((line + "\n").c_str(), to_);
+    std::fflush(to_);
+    return read_line();
+  }
+
+ private:
+  std::string read_line() {
+    char buf[4096];
+    if (!std::fgets(buf, sizeof buf, from_)) return {};
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  pid_t pid_ = 0;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  std::map<std::string, std::string> fields_;
+};
+
+TEST(DispatcherEndToEnd, EveryNetworkCommandThroughTheFakeVendorProgram) {
+  VendorProcess vendor;
+  ASSERT_FALSE(vendor.field("port").empty());
+  const kvtest::Pki pki = kvtest::make_pki();
+  ASSERT_EQ(vendor.field("ca"), pki.ca_file.string());
+  ASSERT_EQ(vendor.script("publish 0.3.0 https://dl.test/tv.deb Safer sign-in"), "ok");
+  ASSERT_EQ(vendor.script("oauth octo@example.com Octo Cat"), "ok");
+
+  HttpSettings s;
+  s.extra_ca_file = pki.ca_file.string();
+  std::string browser_saw;
+  std::thread browser;
+  Harness h(
+      vendor.field("base_url"), [s] { return make_curl_transport(s); },
+      [&](const std::string& url) {
+        browser = std::thread([&, url] { browser_saw = kvtest::follow_sign_in(url, pki); });
+        return true;
+      },
+      vendor.field("manifest_url"));
+
+  auto r = h.call("login", R"({"email":"ann@x.io","password":"wrong"})");
+  EXPECT_EQ(r.body, R"({"success":false,"message":"Invalid email or password","state":)" + kSignedOut + "}");
+  r = h.call("login", R"({"email":"ann@x.io","password":"secret"})");
+  EXPECT_NE(r.body.find(R"({"success":true,"message":"Logged in successfully","state":{"logged_in":true,)"), std::string::npos) << r.body;
+  r = h.call("signup", R"({"email":"new@x.io","password":"pw","name":"New","company":"Co"})");
+  EXPECT_NE(r.body.find(R"("message":"Account created successfully")"), std::string::npos) << r.body;
+  EXPECT_EQ(h.store->auth_state().user->company, "Co");
+  r = h.call("check_for_update", "{}");
+  EXPECT_EQ(r.body, R"({"current_version":"0.2.0","latest_version":"0.3.0","update_available":true,)"
+                    R"("download_url":"https://dl.test/tv.deb","release_notes":"Safer sign-in"})");
+  r = h.call("oauth_login", R"({"provider":"GitHub"})");
+  browser.join();
+  EXPECT_NE(r.body.find(R"({"success":true,"message":"Signed in with github")"), std::string::npos) << r.body;
+  EXPECT_EQ(h.store->auth_state().user->email, "octo@example.com");
+  EXPECT_EQ(h.store->auth_state().user->name, "Octo Cat");
+  EXPECT_EQ(browser_saw, oauth_reply(kConfirmationPage));
+}
+
+}  // namespace
+}  // namespace app
