@@ -1,16 +1,30 @@
 #include "kavranel/supply_chain/modules.hpp"
 
 namespace kavranel::supply_chain {
+namespace {
 
-SbomManager::SbomManager() {}
+template <std::size_t... N>
+absl::flat_hash_set<std::string> set_of(const std::array<std::string_view, N>&... tables) {
+  absl::flat_hash_set<std::string> out;
+  out.reserve((N + ...));
+  (..., [&] {
+    for (std::string_view t : tables) out.emplace(t);
+  }());
+  return out;
+}
+
+}  // namespace
+
+SbomManager::SbomManager() = default;
 SbomManager::~SbomManager() = default;
-LicenseChecker::LicenseChecker() {}
+LicenseChecker::LicenseChecker() : restricted_licenses(set_of(copyleft_licenses, noncommercial_licenses)) {}
 LicenseChecker::~LicenseChecker() = default;
-ArtifactVerifier::ArtifactVerifier() {}
+ArtifactVerifier::ArtifactVerifier() : trusted_builders(set_of(trusted_builder_table)) {}
 ArtifactVerifier::~ArtifactVerifier() = default;
-BuildIntegrity::BuildIntegrity() {}
+BuildIntegrity::BuildIntegrity() = default;
 BuildIntegrity::~BuildIntegrity() = default;
-DependencyScanner::DependencyScanner() {}
+DependencyScanner::DependencyScanner()
+    : vulnerable_packages(std::vector<VulnerablePackage>(vulnerable_package_table.begin(), vulnerable_package_table.end())) {}
 DependencyScanner::~DependencyScanner() = default;
 
 }  // namespace kavranel::supply_chain
