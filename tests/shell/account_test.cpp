@@ -41,11 +41,13 @@ class AccountService : public ::testing::Test {
     return std::make_unique<UserStore>(o);
   }
 
-  HttpTransport transport(bool trust = true) {
+  // Short time-outs only where a silent server is the point of the test: a loaded machine may
+  // take a while over a TLS handshake.
+  HttpTransport transport(bool trust = true, bool short_timeouts = false) {
     HttpSettings s;
     if (trust) s.extra_ca_file = pki.ca_file.string();
-    s.connect_timeout = std::chrono::milliseconds(400);
-    s.low_speed_time = std::chrono::seconds(1);
+    s.connect_timeout = short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
+    s.low_speed_time = short_timeouts ? std::chrono::seconds(1) : std::chrono::seconds(20);
     return make_curl_transport(s);
   }
 };
@@ -73,6 +75,7 @@ TEST_F(AccountService, SignUpThenSignInOverHttps) {
   EXPECT_EQ(r.message, "Logged in successfully");
   EXPECT_EQ(r.state.user->name, "Ann");
   reqs = vendor.requests();
+  ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs.back().target, "/api/auth/login");
   EXPECT_EQ(reqs.back().body, R"({"email":"ann@example.com","password":" pw "})");
 }
@@ -81,6 +84,7 @@ TEST_F(AccountService, SignupBodyLeavesOutAnAbsentOrBlankCompany) {
   auto store = make_store(vendor.base_url());
   for (const auto& company : {std::optional<std::string>{}, std::optional<std::string>{" \t "}}) {
     signup(*store, "b@x", "p", "", company, transport());
+    ASSERT_FALSE(vendor.requests().empty());
     EXPECT_EQ(vendor.requests().back().body, R"({"email":"b@x","name":"","password":"p"})");
   }
 }
@@ -90,7 +94,7 @@ TEST_F(AccountService, StatusCodeIsIgnoredAndReplyFieldsWin) {
   vendor.override_reply("/api/auth/login", 500,
                         R"({"extra":[1],"success":true,"message":"m","email":"Other@X","name":null})");
   auto r = login(*store, "me@x", "p", transport());
-  EXPECT_TRUE(r.success);
+  ASSERT_TRUE(r.success) << r.message;
   EXPECT_EQ(r.state.user->email, "Other@X");
   EXPECT_EQ(r.state.user->name, "");
 }
@@ -101,6 +105,7 @@ struct Failure {
   std::string base;  // "" = the fake's; "closed" = a closed port; else a URL
   bool trust;
   const char* message_start;
+  bool short_timeouts = false;
 };
 
 class AccountFailure : public AccountService, public ::testing::WithParamInterface<Failure> {};
@@ -118,7 +123,7 @@ TEST_P(AccountFailure, AnswersWithTheReasonAndLeavesTheSignedInUserAlone) {
   vendor.add_user("ann@x", "right", "Ann");
   if (c.arrange) c.arrange(vendor);
 
-  const auto r = login(*store, "ann@x", "wrong", transport(c.trust));
+  const auto r = login(*store, "ann@x", "wrong", transport(c.trust, c.short_timeouts));
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.message.rfind(c.message_start, 0), 0u) << r.message;
   ASSERT_TRUE(r.state.logged_in);
@@ -140,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: "},
         Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: "},
         Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: "},
-        Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: "},
-        Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: "},
+        Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: ", true},
+        Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: ", true},
         Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: "},
         Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: "},
         Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),

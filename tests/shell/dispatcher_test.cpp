@@ -68,7 +68,7 @@ struct Harness {
     o.make_transport = make ? make : [this] { return transport.get(); };
     o.update_manifest_url = manifest;
     o.oauth.config = so.config;
-    o.oauth.callback_limit = 2s;
+    o.oauth.callback_limit = 30s;
     if (!opener) opener = [this](const std::string& url) {
       opened.push_back(url);
       return false;

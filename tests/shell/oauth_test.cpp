@@ -146,7 +146,7 @@ class BrowserSignIn : public ::testing::Test {
   void SetUp() override {
     options.config.path = root / "tamrok-vostrel" / "config.json";
     options.config.builtin_url = "https://vendor.test/api//";
-    options.callback_limit = 3s;
+    options.callback_limit = 30s;  // an upper bound; the successful cases end at the callback
     options.connection_limit = 1s;
     StoreOptions so;
     so.data_dir = root / "orlim-kavranel";

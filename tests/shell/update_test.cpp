@@ -52,6 +52,7 @@ struct CheckCase {
   bool closed;
   std::string want_json;  // the reply
   const char* want_log;   // the only log line, without its date and time
+  bool short_timeouts = false;
 };
 
 class UpdateCheck : public ::testing::TestWithParam<CheckCase> {};
@@ -66,7 +67,7 @@ TEST_P(UpdateCheck, AnswersAndLogsOneLine) {
   if (c.arrange) c.arrange(vendor);
   HttpSettings s;
   s.extra_ca_file = pki.ca_file.string();
-  s.connect_timeout = std::chrono::milliseconds(400);
+  s.connect_timeout = c.short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
   const std::string url =
       c.closed ? "https://127.0.0.1:" + std::to_string(closed_port()) + "/version.json" : vendor.manifest_url();
   kvtest::LogCapture log;
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kNoUpdate, "[WARN] Failed to parse version info: "},
         CheckCase{"closed_port", nullptr, true, kNoUpdate, "[app_lib::updater][WARN] Failed to check for updates: "},
         CheckCase{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, false, kNoUpdate,
-                  "[WARN] Failed to check for updates: "}),
+                  "[WARN] Failed to check for updates: ", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
