@@ -73,8 +73,11 @@ TEST(Catalogue, DomainsInOrderWithTheirCounts) {
   const EngineStatus s = engine().get_status();
   EXPECT_EQ(s.total_modules, 265u);
   EXPECT_EQ(s.enabled_domains, 38u);
-  EXPECT_EQ(to_json(s).substr(0, 97),
-            R"({"domains":[{"domain":"network","display_name":"Network Security","enabled":true,"module_count":15})");
+  const std::string first = R"({"domains":[{"domain":"network","display_name":"Network Security","enabled":true,"module_count":15})";
+  const std::string last = R"({"domain":"ops","display_name":"Operations","enabled":true,"module_count":6}],"enabled_domains":38,"total_modules":265,"uptime_secs":)";
+  const std::string text = to_json(s);
+  EXPECT_EQ(text.substr(0, first.size()), first);
+  EXPECT_NE(text.find(last), std::string::npos);
 }
 
 TEST(Catalogue, NamedEntriesAndUnnamedComponentsInCatalogueOrder) {
