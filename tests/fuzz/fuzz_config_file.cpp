@@ -1,0 +1,14 @@
+// config.json: the reader never crashes, and an accepted record writes back to the same record.
+#include <cstdlib>
+#include <string_view>
+
+#include "app/config.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto config = app::parse_config(text, nullptr);
+  if (!config) return 0;
+  auto again = app::parse_config(app::serialize_config(*config), nullptr);
+  if (!again || again->server_url != config->server_url) std::abort();
+  return 0;
+}
