@@ -1,8 +1,278 @@
 #include "kavranel/network/ids.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include <hs/hs.h>
+#include <xxhash.h>
+
+#include "kavranel/core/json.hpp"
+#include "kavranel/core/log.hpp"
+#include "kavranel/network/ids_signatures.hpp"
+
 namespace kavranel::network {
 
-IdsEngine::IdsEngine(bool option_flag) : option_flag(option_flag) {}
+std::string_view variant_name(IdsSeverity s) {
+  switch (s) {
+    case IdsSeverity::Info: return "Info";
+    case IdsSeverity::Low: return "Low";
+    case IdsSeverity::Medium: return "Medium";
+    case IdsSeverity::High: return "High";
+    case IdsSeverity::Critical: return "Critical";
+  }
+  return "Info";
+}
+
+std::string_view variant_name(IdsCategory c) {
+  switch (c) {
+    case IdsCategory::SqlInjection: return "SqlInjection";
+    case IdsCategory::CrossSiteScripting: return "CrossSiteScripting";
+    case IdsCategory::CommandInjection: return "CommandInjection";
+    case IdsCategory::PathTraversal: return "PathTraversal";
+    case IdsCategory::Shellcode: return "Shellcode";
+    case IdsCategory::C2Beacon: return "C2Beacon";
+    case IdsCategory::ProtocolExploit: return "ProtocolExploit";
+    case IdsCategory::CredentialTheft: return "CredentialTheft";
+    case IdsCategory::WebShell: return "WebShell";
+    case IdsCategory::CryptoMining: return "CryptoMining";
+    case IdsCategory::LateralMovement: return "LateralMovement";
+    case IdsCategory::DataExfiltration: return "DataExfiltration";
+    case IdsCategory::BruteForce: return "BruteForce";
+    case IdsCategory::Reconnaissance: return "Reconnaissance";
+    case IdsCategory::DenialOfService: return "DenialOfService";
+    case IdsCategory::MalwareCallback: return "MalwareCallback";
+  }
+  return "SqlInjection";
+}
+
+std::string IdsSignature::serialize() const {
+  json::Writer w;
+  w.begin_object().member("id", id).member("name", std::string_view(name)).member("pattern", std::string_view(pattern));
+  w.member("severity", variant_name(severity)).member("category", variant_name(category));
+  w.key("cve");
+  cve ? w.value(std::string_view(*cve)) : w.null();
+  w.key("mitre_id");
+  mitre_id ? w.value(std::string_view(*mitre_id)) : w.null();
+  w.member("enabled", enabled).end_object();
+  return std::move(w).str();
+}
+
+std::variant<Bytes, SerializationError> compress_value(const IdsSignature& signature) {
+  std::string text;
+  text.reserve(128);
+  text += signature.serialize();
+  return lz4_compress_prepend_size(text);
+}
+
+void push_signature(std::vector<IdsSignature>& list, std::uint32_t& counter, std::string_view name,
+                    std::string_view pattern, IdsSeverity severity, IdsCategory category,
+                    std::optional<std::string_view> cve, std::optional<std::string_view> mitre_id) {
+  ++counter;
+  list.push_back(IdsSignature{counter, std::string(name), std::string(pattern), severity, category,
+                              cve ? std::optional<std::string>(*cve) : std::nullopt,
+                              mitre_id ? std::optional<std::string>(*mitre_id) : std::nullopt, true});
+}
+
+namespace {
+
+template <std::size_t N>
+void push_rows(std::vector<IdsSignature>& list, std::uint32_t counter, const std::array<SignatureRow, N>& rows) {
+  for (const SignatureRow& r : rows)
+    push_signature(list, counter, r.name, r.pattern, r.severity, r.category,
+                   r.cve.empty() ? std::nullopt : std::optional(r.cve), r.mitre_id);
+}
+
+}  // namespace
+
+std::vector<IdsSignature> default_signatures() {
+  std::vector<IdsSignature> table;
+  table.reserve(IdsEngine::signature_room);
+  push_rows(table, web_attack_first_id, signature_rows::web_attacks);
+  std::vector<IdsSignature> second;
+  second.reserve(100);
+  push_rows(second, host_network_first_id, signature_rows::host_and_network);
+  table.insert(table.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+  return table;
+}
+
+std::uint64_t content_hash(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
+
+void insert(PatternStore& store, std::uint32_t key, std::string text) {
+  ++store.insertions;
+  const std::uint64_t h = content_hash(text);
+  if (auto old = store.key_hashes.find(key); old != store.key_hashes.end()) {
+    if (auto refs = store.references.find(old->second); refs != store.references.end()) {
+      const std::uint64_t before = refs->second;
+      if (refs->second > 0) --refs->second;
+      if (before <= 1) {
+        store.texts.erase(old->second);
+        store.references.erase(refs);
+      }
+    }
+  }
+  if (store.texts.contains(h)) {
+    ++store.duplicates;
+  } else {
+    store.texts.emplace(h, std::move(text));
+  }
+  store.key_hashes.insert_or_assign(key, h);
+  ++store.references[h];
+}
+
+namespace {
+
+// A literal as a pattern: ASCII letters and digits as they are, every other byte as \xHH.
+std::string escape_literal(std::string_view literal) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(literal.size() * 4);
+  for (unsigned char c : literal) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string compile_error_text(hs_compile_error_t* error, const std::vector<unsigned>& ids) {
+  std::string message = error && error->message ? error->message : "compilation failed";
+  if (error && error->expression >= 0 && static_cast<std::size_t>(error->expression) < ids.size())
+    message += " (pattern " + std::to_string(ids[static_cast<std::size_t>(error->expression)]) + ")";
+  hs_free_compile_error(error);
+  return message;
+}
+
+}  // namespace
+
+std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const std::string> patterns) {
+  if (patterns.empty()) return std::string("no patterns to compile");
+  std::vector<const char*> literals;
+  std::vector<std::size_t> literal_lengths;
+  std::vector<unsigned> literal_ids;
+  std::vector<std::string> escaped;
+  std::vector<unsigned> escaped_ids;
+  LiteralMatcher m;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    // The compiler does not survive an empty literal among others.
+    if (patterns[i].empty()) return "pattern " + std::to_string(i) + " is empty";
+    m.lengths_.push_back(patterns[i].size());
+    if (patterns[i].front() == '\0') {
+      escaped.push_back(escape_literal(patterns[i]));
+      escaped_ids.push_back(static_cast<unsigned>(i));
+    } else {
+      literals.push_back(patterns[i].data());
+      literal_lengths.push_back(patterns[i].size());
+      literal_ids.push_back(static_cast<unsigned>(i));
+    }
+  }
+  hs_compile_error_t* error = nullptr;
+  if (!literals.empty()) {
+    const std::vector<unsigned> flags(literals.size(), HS_FLAG_CASELESS);
+    if (hs_compile_lit_multi(literals.data(), flags.data(), literal_ids.data(), literal_lengths.data(),
+                             static_cast<unsigned>(literals.size()), HS_MODE_BLOCK, nullptr, &m.literals_,
+                             &error) != HS_SUCCESS)
+      return compile_error_text(error, literal_ids);
+  }
+  if (!escaped.empty()) {
+    std::vector<const char*> expressions;
+    for (const std::string& e : escaped) expressions.push_back(e.c_str());
+    const std::vector<unsigned> flags(escaped.size(), HS_FLAG_CASELESS);
+    if (hs_compile_multi(expressions.data(), flags.data(), escaped_ids.data(), static_cast<unsigned>(escaped.size()),
+                         HS_MODE_BLOCK, nullptr, &m.escaped_, &error) != HS_SUCCESS)
+      return compile_error_text(error, escaped_ids);
+    m.escaped_count_ = escaped.size();
+  }
+  return m;
+}
+
+void LiteralMatcher::release() {
+  hs_free_database(literals_);
+  hs_free_database(escaped_);
+  literals_ = escaped_ = nullptr;
+}
+
+LiteralMatcher::LiteralMatcher(LiteralMatcher&& other) noexcept
+    : literals_(std::exchange(other.literals_, nullptr)),
+      escaped_(std::exchange(other.escaped_, nullptr)),
+      lengths_(std::move(other.lengths_)),
+      escaped_count_(other.escaped_count_) {}
+
+LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
+  if (this != &other) {
+    release();
+    literals_ = std::exchange(other.literals_, nullptr);
+    escaped_ = std::exchange(other.escaped_, nullptr);
+    lengths_ = std::move(other.lengths_);
+    escaped_count_ = other.escaped_count_;
+  }
+  return *this;
+}
+
+LiteralMatcher::~LiteralMatcher() { release(); }
+
+std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input) const {
+  std::vector<Match> out;
+  struct Context {
+    const std::vector<std::size_t>* lengths;
+    std::vector<Match>* out;
+  } context{&lengths_, &out};
+  // Without a start-of-match flag every match reports start 0: the start is the end minus the
+  // literal's length.
+  auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* ctx) -> int {
+    auto* c = static_cast<Context*>(ctx);
+    const std::size_t end = static_cast<std::size_t>(to);
+    c->out->push_back(Match{id, end - (*c->lengths)[id], end});
+    return 0;
+  };
+  for (hs_database_t* db : {literals_, escaped_}) {
+    if (!db) continue;
+    hs_scratch_t* scratch = nullptr;
+    if (hs_alloc_scratch(db, &scratch) != HS_SUCCESS) continue;
+    hs_scan(db, input.data(), static_cast<unsigned>(input.size()), 0, scratch, on_match, &context);
+    hs_free_scratch(scratch);
+  }
+  std::sort(out.begin(), out.end(), [](const Match& a, const Match& b) {
+    return std::tie(a.end, a.start, a.pattern) < std::tie(b.end, b.start, b.pattern);
+  });
+  return out;
+}
+
+std::string automaton_failure_message(std::string_view builder_error) {
+  return "Failed to build Aho-Corasick automaton: " + std::string(builder_error);
+}
+
+IdsEngine::IdsEngine(bool option_flag) : option_flag(option_flag) { load_default_signatures(); }
 IdsEngine::~IdsEngine() = default;
+
+void IdsEngine::load_default_signatures() {
+  std::vector<IdsSignature> table = default_signatures();
+  std::vector<std::string> patterns;
+  patterns.reserve(table.size());
+  for (const IdsSignature& s : table) patterns.push_back(s.pattern);
+
+  auto built = LiteralMatcher::build(patterns);
+  if (auto* error = std::get_if<std::string>(&built)) {
+    const std::string message = automaton_failure_message(*error);
+    log::target("kavranel_network::ids").error("{}", message);
+    throw std::runtime_error(message);
+  }
+
+  pattern_store.write([&](PatternStore& store) {
+    for (const IdsSignature& s : table) {
+      insert(store, s.id, s.pattern);
+      cache.insert(s.id, s.clone(), sizeof(IdsSignature));
+    }
+    automaton.write([&](std::optional<LiteralMatcher>& a) { a.emplace(std::move(std::get<LiteralMatcher>(built))); });
+    const std::size_t count = table.size();
+    signatures.write([&](std::vector<IdsSignature>& list) { list = std::move(table); });
+    signature_count = count;
+  });
+}
 
 }  // namespace kavranel::network
