@@ -73,7 +73,7 @@ struct Harness {
       opened.push_back(url);
       return false;
     };
-    dispatcher = make_dispatcher(ShellServices{engine, store, opener}, o);
+    dispatcher = make_dispatcher_with_options(ShellServices{engine, store, opener}, o);
   }
 
   CommandResult call(std::string_view command, std::string_view args) {
@@ -83,6 +83,9 @@ struct Harness {
     return f.get();
   }
 };
+
+// The host keeps the factory in a std::function, which needs a single function of that name.
+[[maybe_unused]] const std::function<std::unique_ptr<CommandDispatcher>(ShellServices)> kFactory = make_dispatcher;
 
 const std::string kSignedOut = R"({"logged_in":false,"user":null,"session_token":null})";
 const std::string kNotLoggedIn = R"({"success":false,"message":"Not logged in","state":)" + kSignedOut + "}";

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         Intruder{"post", [](auto p) { return head("/callback?email=evil%40x&provider=google", "", p, "POST"); }, true},
         Intruder{"oversized_head", [](auto p) { return head("/callback?email=evil%40x&provider=google", "X: " + std::string(9000, 'a') + "\r\n", p); }, false},
         Intruder{"stray_silent_connection", [](auto) { return std::string(); }, false},
-        Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, false}),
+        Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserSignIn, StrayConnectionHeldOpenDoesNotBlockTheCallback) {

@@ -304,7 +304,15 @@ struct Waiter {
   void serve(const std::shared_ptr<Connection>& conn) {
     conn->timer.expires_at(std::min(deadline, std::chrono::steady_clock::now() + connection_limit));
     conn->timer.async_wait([conn](const asio::error_code& ec) {
-      if (!ec) conn->close();
+      if (ec || conn->closed) return;
+      if (conn->reply.empty()) {
+        // The head did not arrive in time: one best-effort 400 page, then the connection goes.
+        const std::string page = bad_request_reply();
+        asio::error_code ignored;
+        conn->socket.non_blocking(true, ignored);
+        conn->socket.write_some(asio::buffer(page), ignored);
+      }
+      conn->close();
     });
     read(conn);
   }

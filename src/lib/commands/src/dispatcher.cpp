@@ -221,12 +221,12 @@ std::optional<OAuthProvider> decode_provider(const json& value, std::string* rea
   return fail("invalid type: " + describe_json(value) + ", expected enum OAuthProvider");
 }
 
-std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services, DispatcherOptions options) {
+std::unique_ptr<CommandDispatcher> make_dispatcher_with_options(ShellServices services, DispatcherOptions options) {
   return std::make_unique<Dispatcher>(std::move(services), std::move(options));
 }
 
 std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services) {
-  return make_dispatcher(std::move(services), DispatcherOptions{});
+  return make_dispatcher_with_options(std::move(services), DispatcherOptions{});
 }
 
 }  // namespace app

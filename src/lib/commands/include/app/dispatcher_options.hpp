@@ -25,7 +25,8 @@ struct DispatcherOptions {
   std::size_t workers = 4;
 };
 
-std::unique_ptr<CommandDispatcher> make_dispatcher(ShellServices services, DispatcherOptions options);
+// A separate name, so that `make_dispatcher` stays one function that can be stored as a pointer.
+std::unique_ptr<CommandDispatcher> make_dispatcher_with_options(ShellServices services, DispatcherOptions options);
 
 // Decoding of the argument `provider`: the text "Google" or "GitHub", or an object whose only
 // member is one of those names with the value null. Otherwise nullopt and a reason.
