@@ -153,3 +153,19 @@ TEST(MemoryMetrics, ConcurrentChargesAndReleasesBalance) {
 
 }  // namespace
 }  // namespace kavranel
+
+namespace kavranel {
+namespace {
+TEST(MemoryMetrics, TotalsAgreeWithTheReport) {
+  auto m = MemoryMetrics::create(536'870'912);
+  m->register_component("a", 10);
+  (void)m->record_allocation("a", 5);
+  (void)m->record_allocation("free", 134'217'728);
+  const MemoryReport r = m->report();
+  const MemoryMetrics::Totals t = m->totals();
+  EXPECT_EQ(t.total_budget, r.total_budget);
+  EXPECT_EQ(t.total_used, r.total_used);
+  EXPECT_EQ(t.utilization_percent, r.utilization_percent);
+}
+}  // namespace
+}  // namespace kavranel

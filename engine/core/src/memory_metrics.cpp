@@ -63,6 +63,18 @@ void MemoryMetrics::record_release(std::string_view name, std::uint64_t bytes) {
   total_used_.store(current > bytes ? current - bytes : 0, std::memory_order_relaxed);
 }
 
+namespace {
+double utilization(std::uint64_t used, std::uint64_t budget) {
+  return budget == 0 ? 0.0 : static_cast<double>(used) / static_cast<double>(budget) * 100.0;
+}
+}  // namespace
+
+MemoryMetrics::Totals MemoryMetrics::totals() const {
+  std::shared_lock lock(lock_);
+  const std::uint64_t used = total_used_.load(std::memory_order_relaxed);
+  return {total_budget_, used, utilization(used, total_budget_)};
+}
+
 MemoryReport MemoryMetrics::report() const {
   std::shared_lock lock(lock_);
   MemoryReport r;
@@ -74,9 +86,7 @@ MemoryReport MemoryMetrics::report() const {
                    [](const ComponentBudget& a, const ComponentBudget& b) { return a.used > b.used; });
   for (const auto& c : r.components)
     if (c.used > c.budget) r.warnings.push_back(over_budget_warning(c));
-  r.utilization_percent = r.total_budget == 0
-                              ? 0.0
-                              : static_cast<double>(r.total_used) / static_cast<double>(r.total_budget) * 100.0;
+  r.utilization_percent = utilization(r.total_used, r.total_budget);
   return r;
 }
 

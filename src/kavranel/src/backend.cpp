@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cinttypes>
+#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
@@ -19,9 +20,15 @@ std::int64_t unix_seconds_now() {
 
 ProcessMemory read_process_memory() {
   // /proc/self/statm: total program size and resident set, in pages.
-  std::ifstream in("/proc/self/statm");
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return {};
+  buf[n] = '\0';
   std::uint64_t size_pages = 0, resident_pages = 0;
-  if (!(in >> size_pages >> resident_pages)) return {};
+  if (std::sscanf(buf, "%" SCNu64 " %" SCNu64, &size_pages, &resident_pages) != 2) return {};
   const long page = sysconf(_SC_PAGESIZE);
   const std::uint64_t page_bytes = page > 0 ? static_cast<std::uint64_t>(page) : 0;
   return {resident_pages * page_bytes, size_pages * page_bytes};
@@ -76,9 +83,9 @@ AlertSummary KavranelBackend::get_alerts() const {
 }
 
 MemoryBudgetStatus KavranelBackend::get_metrics() const {
-  const MemoryReport r = metrics_->report();
+  const MemoryMetrics::Totals t = metrics_->totals();
   const ProcessMemory p = seams_.process_memory();
-  return {r.total_budget, r.total_used, r.utilization_percent, p.rss, p.vms};
+  return {t.total_budget, t.total_used, t.utilization_percent, p.rss, p.vms};
 }
 
 std::string get_config_json() {

@@ -58,6 +58,14 @@ class MemoryMetrics {
 
   MemoryReport report() const;
 
+  // The report's totals alone, read under the same lock, without copying the components.
+  struct Totals {
+    std::uint64_t total_budget = 0;
+    std::uint64_t total_used = 0;
+    double utilization_percent = 0.0;
+  };
+  Totals totals() const;
+
   std::uint64_t total_budget() const { return total_budget_; }
 
  private:
