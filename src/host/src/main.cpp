@@ -1,0 +1,63 @@
+// The desktop program: start-up over the GTK/WebKit host.
+//
+//   tamrok-vostrel [--automation]
+//
+// --automation: started by WebKitWebDriver (webkitgtk:browserOptions, args ["--automation"]);
+// the page's view is then handed to the driver.
+//
+// Test builds (KV_TEST_SEAMS) also read two environment variables, for the program's tests:
+//   TAMROK_VOSTREL_TEST_FAULT=context-thread | context-build  a start-up failure to report
+//   TAMROK_VOSTREL_TEST_LOG_LEVEL=debug                       record the bridge's Debug lines
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "app/host/engine_dispatcher.hpp"
+#include "app/host/gtk_host.hpp"
+#include "app/manifest.hpp"
+#include "app/startup.hpp"
+
+#ifdef KV_HAVE_APP_COMMANDS
+#include "app/store.hpp"
+#endif
+
+namespace app {
+EmbeddedAssets embedded_assets();  // generated from the built interface
+}
+
+int main(int argc, char** argv) {
+  app::host::HostOptions host_options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") host_options.automation = true;
+  }
+  app::host::GtkHost host(host_options);
+
+  app::StartupOptions options;
+  options.build_context = [] { return app::build_app_context(app::embedded_assets()); };
+  options.open_url = app::host::open_with_default_handler;
+#ifdef KV_HAVE_APP_COMMANDS
+  options.make_store = [] { return std::make_shared<app::UserStore>(); };
+  options.make_dispatcher = app::make_dispatcher;
+#else
+  options.make_dispatcher = app::host::make_engine_dispatcher;
+#endif
+
+#ifdef KV_TEST_SEAMS
+  if (const char* fault = std::getenv("TAMROK_VOSTREL_TEST_FAULT")) {
+    if (std::strcmp(fault, "context-thread") == 0) {
+      options.context_stack = std::size_t{1} << 46;  // no such stack can be mapped
+    } else if (std::strcmp(fault, "context-build") == 0) {
+      options.build_context = []() -> app::AppContext {
+        throw app::ContextError("test fault: a built-in value does not parse");
+      };
+    }
+  }
+  if (const char* level = std::getenv("TAMROK_VOSTREL_TEST_LOG_LEVEL"); level && std::strcmp(level, "debug") == 0) {
+    options.log_level = kavranel::log::Level::Debug;
+  }
+#endif
+
+  return app::run(host, std::move(options), std::cerr);
+}

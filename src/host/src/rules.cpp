@@ -1,0 +1,95 @@
+#include "app/host/rules.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "kavranel/core/json.hpp"
+
+namespace app::host {
+
+namespace {
+
+bool iequals_prefix(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_app_uri(std::string_view uri) {
+  constexpr std::string_view prefix = "tamrok://app";
+  if (uri.substr(0, prefix.size()) != prefix) return false;
+  if (uri.size() == prefix.size()) return true;
+  const char next = uri[prefix.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
+std::string content_uri(std::string_view content_path) {
+  while (!content_path.empty() && content_path.front() == '/') content_path.remove_prefix(1);
+  if (content_path.empty() || content_path == "index.html") return std::string(kAppRootUri);
+  return std::string(kAppRootUri) + std::string(content_path);
+}
+
+bool is_external_link(std::string_view uri) {
+  for (unsigned char c : uri) {
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  std::string_view rest;
+  if (iequals_prefix(uri, "https://")) {
+    rest = uri.substr(8);
+  } else if (iequals_prefix(uri, "http://")) {
+    rest = uri.substr(7);
+  } else if (iequals_prefix(uri, "mailto:")) {
+    return uri.size() > 7;
+  } else {
+    return false;
+  }
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = authority.rfind('@');
+  const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  return !host.empty() && host.front() != ':';
+}
+
+std::string reply_ok(std::string_view value_json) {
+  std::string out = "{\"ok\":true,\"value\":";
+  out.append(value_json.empty() ? std::string_view("null") : value_json);
+  out.push_back('}');
+  return out;
+}
+
+std::string reply_error(std::string_view message) {
+  std::string out = "{\"ok\":false,\"error\":";
+  kavranel::json::append_string(out, message);
+  out.push_back('}');
+  return out;
+}
+
+std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view json) {
+  nlohmann::json msg = nlohmann::json::parse(json, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object()) return std::string("the message is not a JSON object");
+  const auto cmd = msg.find("cmd");
+  if (cmd == msg.end() || !cmd->is_string()) return std::string("the message has no command name");
+  BridgeMessage out;
+  out.cmd = cmd->get<std::string>();
+  const auto args = msg.find("args");
+  if (args == msg.end() || args->is_null()) {
+    out.args_json = "{}";
+  } else if (args->is_object()) {
+    out.args_json = args->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } else {
+    return std::string("the arguments of " + out.cmd + " are not a JSON object");
+  }
+  return out;
+}
+
+std::string host_operation_for(std::string_view cmd) {
+  if (cmd == "open_url") return "shell|open";
+  if (cmd.find('|') != std::string_view::npos) return std::string(cmd);
+  return {};
+}
+
+}  // namespace app::host

@@ -1,0 +1,110 @@
+#include "app/startup.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+
+#include "app/log_file.hpp"
+#include "kavranel/backend.hpp"
+
+namespace app {
+
+namespace {
+
+struct ContextJob {
+  const std::function<AppContext()>* build = nullptr;
+  std::optional<AppContext> context;
+  std::string error;
+};
+
+void* context_thread(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    job->context = (*job->build)();
+  } catch (const std::exception& e) {
+    job->error = e.what();
+  } catch (...) {
+    job->error = "unknown failure";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<AppContext> build_context_on_thread(const std::function<AppContext()>& build, std::size_t stack_bytes,
+                                                  std::ostream& err) {
+  ContextJob job;
+  job.build = &build;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    err << "unable to create thread with 8MiB stack: " << std::strerror(rc) << '\n';
+    err.flush();
+    return std::nullopt;
+  }
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    err << job.error << '\n' << "the application context panicked during creation\n";
+    err.flush();
+    return std::nullopt;
+  }
+  return std::move(job.context);
+}
+
+SetupResult setup_tray(AppHandle& app) {
+  std::vector<MenuItemSpec> menu;
+  menu.push_back({std::string(kShowItemId), std::string(kShowItemText), true, std::nullopt});
+  menu.push_back({std::string(kQuitItemId), std::string(kQuitItemText), true, std::nullopt});
+  std::optional<RgbaImage> icon = app.default_window_icon();
+  if (!icon) return std::string("the application has no default window icon");
+  TrayIconSpec spec{*icon, std::move(menu), std::string(kTrayTooltip), on_tray_menu_event};
+  std::string error;
+  if (!app.add_tray_icon(std::move(spec), error)) return error;
+  return std::nullopt;
+}
+
+void on_tray_menu_event(AppHandle& app, std::string_view item_id) {
+  if (item_id == kShowItemId) {
+    if (WindowHandle* w = app.window(kMainWindowLabel)) {
+      (void)w->show();
+      (void)w->set_focus();  // attempted even when showing failed
+    }
+  } else if (item_id == kQuitItemId) {
+    app.exit(0);
+  }
+}
+
+int run(Host& host, StartupOptions options, std::ostream& err) {
+  // Log outputs first: the façade and the settings load write their lines during steps 1 and 2.
+  install_logging(options.log_folder.empty() ? log_folder() : options.log_folder, options.log_level);
+
+  auto backend = std::make_shared<kavranel::KavranelBackend>();
+  std::shared_ptr<UserStore> store = options.make_store ? options.make_store() : nullptr;
+
+  AppBuilder builder;
+  builder.log_level = options.log_level;
+  builder.open_url = options.open_url;
+  builder.backend = backend;
+  builder.store = store;
+  if (options.make_dispatcher) builder.dispatcher = options.make_dispatcher(ShellServices{backend, store, options.open_url});
+  builder.setup = setup_tray;
+
+  std::optional<AppContext> context = build_context_on_thread(options.build_context, options.context_stack, err);
+  if (!context) return kStartupFailureExitCode;
+
+  try {
+    return host.run(std::move(builder), std::move(*context));
+  } catch (const std::exception& e) {
+    err << "running the application failed: " << e.what() << '\n';
+    err.flush();
+    return kStartupFailureExitCode;
+  }
+}
+
+}  // namespace app

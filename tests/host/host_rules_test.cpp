@@ -1,0 +1,129 @@
+// The host's rules: which pages the bridge answers, which links leave for the browser, and the
+// framing of the bridge's messages and replies.
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/host/rules.hpp"
+
+namespace {
+
+using namespace app::host;
+
+TEST(AppOrigin, OnlyTheAppsOwnPagesAreAnswered) {
+  struct Case {
+    const char* uri;
+    bool own;
+  };
+  const Case cases[] = {
+      {"tamrok://app/", true},
+      {"tamrok://app", true},
+      {"tamrok://app/index.html", true},
+      {"tamrok://app/alerts?x=1#top", true},
+      {"tamrok://app?x", true},
+      {"tamrok://app#x", true},
+      {"tamrok://application/", false},      // another host that starts the same
+      {"tamrok://app.evil.example/", false},
+      {"tamrok://app@evil.example/", false},  // user info
+      {"tamrok://app:8080/", false},          // a port
+      {"tamrok://evil/", false},
+      {"tamrok://App/", false},
+      {"TAMROK://app/", false},
+      {"tamrok:app/", false},
+      {"tamrok:/app/", false},
+      {"xtamrok://app/", false},
+      {"http://app/", false},
+      {"https://tamrok.app/", false},
+      {"file:///tmp/tamrok://app/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_app_uri(c.uri), c.own) << c.uri;
+}
+
+TEST(AppOrigin, ContentPathsOpenAtTheRoot) {
+  EXPECT_EQ(content_uri("index.html"), "tamrok://app/");
+  EXPECT_EQ(content_uri("/index.html"), "tamrok://app/");
+  EXPECT_EQ(content_uri(""), "tamrok://app/");
+  EXPECT_EQ(content_uri("about.html"), "tamrok://app/about.html");
+  EXPECT_TRUE(is_app_uri(content_uri("index.html")));
+}
+
+TEST(ExternalLinks, OnlyHttpHttpsAndMailtoLeaveForTheBrowser) {
+  struct Case {
+    const char* uri;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://tamrokvostrel.com/download", true},
+      {"http://example.com", true},
+      {"HTTPS://example.com/", true},
+      {"mailto:support@example.com", true},
+      {"https://user@example.com/", true},
+      {"https://", false},
+      {"https:///path", false},
+      {"http://:80/", false},
+      {"mailto:", false},
+      {"tel:+123", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"tamrok://app/", false},
+      {"ftp://example.com/", false},
+      {"smb://host/share", false},
+      {"https://example.com/a b", false},        // blank inside
+      {"https://example.com/\n--flag", false},  // control character
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_external_link(c.uri), c.allowed) << c.uri;
+}
+
+TEST(BridgeFraming, RepliesAreTheEnvelopeThePageReads) {
+  EXPECT_EQ(reply_ok("{\"a\":1}"), "{\"ok\":true,\"value\":{\"a\":1}}");
+  EXPECT_EQ(reply_ok(""), "{\"ok\":true,\"value\":null}");
+  EXPECT_EQ(reply_error("bad \"x\"\n"), "{\"ok\":false,\"error\":\"bad \\\"x\\\"\\n\"}");
+  // Invalid UTF-8 in a message never breaks the reply: it stays parseable JSON.
+  const std::string broken = reply_error("bad \xff byte");
+  EXPECT_FALSE(nlohmann::json::parse(broken, nullptr, false).is_discarded()) << broken;
+}
+
+TEST(BridgeFraming, MessagesFromThePage) {
+  struct Case {
+    const char* json;
+    const char* cmd;   // null: rejected
+    const char* args;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"get_status","args":{}})", "get_status", "{}"},
+      {R"({"cmd":"get_status"})", "get_status", "{}"},
+      {R"({"cmd":"get_status","args":null})", "get_status", "{}"},
+      {R"({"cmd":"login","args":{"email":"a@b","password":"p"}})", "login", R"({"email":"a@b","password":"p"})"},
+      {R"({"cmd":"x","args":[1]})", nullptr, nullptr},
+      {R"({"cmd":"x","args":"{}"})", nullptr, nullptr},
+      {R"({"cmd":5})", nullptr, nullptr},
+      {R"({"args":{}})", nullptr, nullptr},
+      {R"("get_status")", nullptr, nullptr},
+      {"not json", nullptr, nullptr},
+      {"", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_bridge_message(c.json);
+    if (c.cmd == nullptr) {
+      EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << c.json;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<BridgeMessage>(parsed)) << c.json;
+    EXPECT_EQ(std::get<BridgeMessage>(parsed).cmd, c.cmd);
+    EXPECT_EQ(std::get<BridgeMessage>(parsed).args_json, c.args);
+  }
+}
+
+TEST(BridgeFraming, HostOperationNames) {
+  EXPECT_EQ(host_operation_for("open_url"), "shell|open");
+  EXPECT_EQ(host_operation_for("window|title"), "window|title");
+  EXPECT_EQ(host_operation_for("get_status"), "");
+  EXPECT_EQ(host_operation_for("Open_url"), "");
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Start-up over a fake host: the order of the steps, the log line of the engine, the context
+// thread and the three start-up failures; the tray set-up and its menu handler.
+
+#include <pthread.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/log_file.hpp"
+#include "app/startup.hpp"
+#include "kavranel/backend.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FakeWindow final : app::WindowHandle {
+  int shows = 0, focuses = 0;
+  bool show_fails = false;
+  std::vector<std::string> calls;
+  bool show() override {
+    ++shows;
+    calls.push_back("show");
+    return !show_fails;
+  }
+  bool set_focus() override {
+    ++focuses;
+    calls.push_back("focus");
+    return true;
+  }
+};
+
+struct FakeApp final : app::AppHandle {
+  FakeWindow main;
+  bool has_window = true;
+  bool has_icon = true;
+  bool tray_fails = false;
+  std::optional<int> exit_code;
+  std::vector<app::TrayIconSpec> trays;
+
+  app::WindowHandle* window(std::string_view label) override {
+    return has_window && label == "main" ? &main : nullptr;
+  }
+  std::optional<app::RgbaImage> default_window_icon() override {
+    if (!has_icon) return std::nullopt;
+    return app::window_icon_image();
+  }
+  bool add_tray_icon(app::TrayIconSpec spec, std::string& error) override {
+    if (tray_fails) {
+      error = "no tray";
+      return false;
+    }
+    trays.push_back(std::move(spec));
+    return true;
+  }
+  void exit(int code) override { exit_code = code; }
+};
+
+TEST(TrayMenu, ItemIdsAreComparedByteForByte) {
+  struct Case {
+    std::string id;
+    int shows;
+    std::optional<int> exit_code;
+  };
+  const Case cases[] = {
+      {"show", 1, std::nullopt},
+      {"quit", 0, 0},
+      {"Show", 0, std::nullopt},
+      {"SHOW", 0, std::nullopt},
+      {"shoW", 0, std::nullopt},
+      {"Quit", 0, std::nullopt},
+      {"quiT", 0, std::nullopt},
+      {"show ", 0, std::nullopt},
+      {" quit", 0, std::nullopt},
+      {"sho", 0, std::nullopt},
+      {"quits", 0, std::nullopt},
+      {std::string("quit\0", 5), 0, std::nullopt},
+      {std::string("show\0", 5), 0, std::nullopt},
+      {"", 0, std::nullopt},
+      {"Show Tamrok Vostrel", 0, std::nullopt},  // the text is not the id
+  };
+  for (const Case& c : cases) {
+    FakeApp app;
+    app::on_tray_menu_event(app, c.id);
+    EXPECT_EQ(app.main.shows, c.shows) << c.id;
+    EXPECT_EQ(app.main.focuses, c.shows) << c.id;
+    EXPECT_EQ(app.exit_code, c.exit_code) << c.id;
+  }
+}
+
+TEST(TrayMenu, ShowShowsThenFocusesEvenWhenShowingFails) {
+  FakeApp app;
+  app.main.show_fails = true;
+  app::on_tray_menu_event(app, "show");
+  EXPECT_EQ(app.main.calls, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_FALSE(app.exit_code.has_value());
+
+  FakeApp no_window;
+  no_window.has_window = false;
+  app::on_tray_menu_event(no_window, "show");  // nothing happens, nothing fails
+  EXPECT_EQ(no_window.main.shows, 0);
+  EXPECT_FALSE(no_window.exit_code.has_value());
+}
+
+TEST(TraySetup, BuildsTheIconWithTwoItemsAndTheTooltip) {
+  FakeApp app;
+  EXPECT_FALSE(app::setup_tray(app).has_value());
+  ASSERT_EQ(app.trays.size(), 1u);
+  const app::TrayIconSpec& t = app.trays[0];
+  EXPECT_EQ(t.tooltip, "Tamrok Vostrel \xE2\x80\x94 Active");
+  EXPECT_EQ(t.tooltip.size(), 25u);
+  ASSERT_EQ(t.menu.size(), 2u);
+  EXPECT_EQ(t.menu[0].id, "show");
+  EXPECT_EQ(t.menu[0].text, "Show Tamrok Vostrel");
+  EXPECT_EQ(t.menu[1].id, "quit");
+  EXPECT_EQ(t.menu[1].text, "Quit");
+  for (const auto& item : t.menu) {
+    EXPECT_TRUE(item.enabled);
+    EXPECT_FALSE(item.accelerator.has_value());
+  }
+  EXPECT_EQ(t.image.width, 16u);
+  EXPECT_EQ(t.image.pixels.data(), app::window_icon_image().pixels.data());  // the constant, not a copy
+  ASSERT_TRUE(t.on_menu_event);
+  t.on_menu_event(app, "quit");
+  EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST(TraySetup, FailuresGoToTheHost) {
+  FakeApp no_icon;
+  no_icon.has_icon = false;
+  EXPECT_TRUE(app::setup_tray(no_icon).has_value());
+  FakeApp no_tray;
+  no_tray.tray_fails = true;
+  EXPECT_EQ(app::setup_tray(no_tray), std::optional<std::string>("no tray"));
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/kv-start-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct FakeHost final : app::Host {
+  bool ran = false;
+  bool throws = false;
+  int exit_code = 0;
+  app::AppBuilder builder;
+  std::optional<app::AppContext> context;
+  std::string log_when_run;
+  fs::path log_file;
+  int run(app::AppBuilder b, app::AppContext c) override {
+    ran = true;
+    std::ifstream in(log_file);
+    log_when_run.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    builder = std::move(b);
+    context = std::move(c);
+    if (throws) throw std::runtime_error("no display");
+    return exit_code;
+  }
+};
+
+struct NullDispatcher final : app::CommandDispatcher {
+  app::ShellServices services;
+  explicit NullDispatcher(app::ShellServices s) : services(std::move(s)) {}
+  void dispatch(std::string_view, std::string_view, app::Completion done) override { done({false, "none"}); }
+};
+
+struct ThreadFacts {
+  bool other_thread = false;
+  std::size_t stack = 0;
+};
+
+app::StartupOptions options_for(const TempDir& dir, ThreadFacts* facts = nullptr) {
+  app::StartupOptions o;
+  o.log_folder = dir.path;
+  o.make_dispatcher = [](app::ShellServices s) { return std::make_unique<NullDispatcher>(std::move(s)); };
+  const pthread_t main_thread = pthread_self();
+  o.build_context = [facts, main_thread] {
+    if (facts) {
+      facts->other_thread = !pthread_equal(pthread_self(), main_thread);
+      pthread_attr_t attr;
+      pthread_getattr_np(pthread_self(), &attr);
+      pthread_attr_getstacksize(&attr, &facts->stack);
+      pthread_attr_destroy(&attr);
+    }
+    return app::build_app_context({});
+  };
+  return o;
+}
+
+std::string last_line(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+TEST(Startup, RunsTheStepsInOrderAndHandsEverythingToTheHost) {
+  TempDir dir;
+  FakeHost host;
+  host.exit_code = 0;
+  host.log_file = dir.path / "tamrok-vostrel.log";
+  ThreadFacts facts;
+  std::ostringstream err;
+  EXPECT_EQ(app::run(host, options_for(dir, &facts), err), 0);
+  kavranel::log::uninstall();
+  EXPECT_TRUE(err.str().empty()) << err.str();
+  ASSERT_TRUE(host.ran);
+  // Logging was active before the engine was built: its start-up line is in the file.
+  EXPECT_NE(host.log_when_run.find("][app_lib::kavranel][INFO] Tamrok Vostrel: 38 domains, 265 modules loaded\n"),
+            std::string::npos)
+      << host.log_when_run;
+  ASSERT_TRUE(host.builder.backend);
+  EXPECT_EQ(host.builder.backend->get_status().total_modules, 265u);
+  ASSERT_TRUE(host.builder.dispatcher);
+  // The dispatcher was given the same engine the host holds as shared state.
+  auto* d = dynamic_cast<NullDispatcher*>(host.builder.dispatcher.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->services.engine, host.builder.backend);
+  EXPECT_TRUE(static_cast<bool>(host.builder.setup));
+  EXPECT_EQ(host.builder.log_level, kavranel::log::Level::Info);
+  ASSERT_TRUE(host.context.has_value());
+  EXPECT_EQ(host.context->manifest.product_name, "Tamrok Vostrel");
+  EXPECT_TRUE(facts.other_thread);
+  EXPECT_GE(facts.stack, app::kContextThreadStack);
+}
+
+TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {
+  struct Case {
+    const char* what;
+    std::function<void(app::StartupOptions&, FakeHost&)> inject;
+    std::string last_line_prefix;
+    bool host_runs;
+  };
+  const Case cases[] = {
+      {"context thread cannot be created",
+       [](app::StartupOptions& o, FakeHost&) { o.context_stack = std::size_t{1} << 46; },
+       "unable to create thread with 8MiB stack: ", false},
+      {"building the context fails",
+       [](app::StartupOptions& o, FakeHost&) {
+         o.build_context = []() -> app::AppContext { throw app::ContextError("bad built-in value"); };
+       },
+       "the application context panicked during creation", false},
+      {"the host cannot run", [](app::StartupOptions&, FakeHost& h) { h.throws = true; },
+       "running the application failed: no display", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    FakeHost host;
+    host.log_file = dir.path / "tamrok-vostrel.log";
+    app::StartupOptions o = options_for(dir);
+    c.inject(o, host);
+    std::ostringstream err;
+    EXPECT_EQ(app::run(host, std::move(o), err), app::kStartupFailureExitCode) << c.what;
+    kavranel::log::uninstall();
+    EXPECT_EQ(last_line(err.str()).rfind(c.last_line_prefix, 0), 0u) << c.what << ": " << err.str();
+    EXPECT_EQ(host.ran, c.host_runs) << c.what;
+  }
+}
+
+TEST(Startup, ContextFailureMessageFollowsTheFailuresOwn) {
+  std::ostringstream err;
+  auto ctx = app::build_context_on_thread([]() -> app::AppContext { throw app::ContextError("version"); },
+                                          app::kContextThreadStack, err);
+  EXPECT_FALSE(ctx.has_value());
+  EXPECT_EQ(err.str(), "version\nthe application context panicked during creation\n");
+}
+
+}  // namespace
