@@ -517,6 +517,19 @@ TEST(IdsMatcher, CaselessLiteralsWithControlBytes) {
   EXPECT_EQ(spans[0], (LiteralMatcher::Match{0, 2, 14}));
 }
 
+TEST(IdsMatcher, PiecewiseScanningFindsEveryMatchOnce) {
+  const std::vector<std::string> patterns{"abcd", "cd", "\0\0\0x"s, "d"};
+  auto built = LiteralMatcher::build(patterns);
+  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
+  const auto& m = std::get<LiteralMatcher>(built);
+  const std::string input = "abcdabcd\0\0\0xcdabcabcdd\0\0\0\0xabcd"s;
+  const auto whole = m.find_all(input);
+  EXPECT_EQ(whole.size(), 17u);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{7}, std::size_t{64}})
+    EXPECT_EQ(m.find_all(input, piece), whole) << "piece " << piece;
+  EXPECT_TRUE(m.find_all("").empty());
+}
+
 TEST(IdsMatcher, BuildFailuresAreReported) {
   const std::vector<std::string> with_empty{"abc", ""};
   auto built = LiteralMatcher::build(with_empty);
@@ -560,6 +573,21 @@ TEST(IdsEngineState, LoadsTheTableIntoEveryStore) {
   });
   EXPECT_EQ(ids.bounded_map.read([](const auto& b) { return b.retention; }), seconds(3600));
   EXPECT_EQ(ids.setting_c, 25u);
+}
+
+TEST(IdsEngineState, ColdTierKeepsTheSignaturesJsonForm) {
+  // A small cache demotes to its cold tier, which must hold the members in field order.
+  TieredCache<std::uint32_t, IdsSignature> cache(3);
+  const auto table = default_signatures();
+  for (std::size_t i = 0; i < 4; ++i) cache.insert(table[i].id, table[i].clone(), sizeof(IdsSignature));
+  std::size_t cold = 0;
+  cache.visit_cold([&](std::uint32_t id, const auto& entry) {
+    ++cold;
+    ASSERT_TRUE(entry.value.compressed());
+    const auto& bytes = std::get<typename CacheValue<IdsSignature>::Compressed>(entry.value.data).bytes;
+    EXPECT_EQ(lz4_decompress_size_prepended(bytes), by_id(table, id).serialize());
+  });
+  EXPECT_EQ(cold, 2u);
 }
 
 TEST(IdsEngineState, SignatureJsonAndItsColdForm) {

@@ -162,6 +162,7 @@ std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const 
     // The compiler does not survive an empty literal among others.
     if (patterns[i].empty()) return "pattern " + std::to_string(i) + " is empty";
     m.lengths_.push_back(patterns[i].size());
+    m.longest_ = std::max(m.longest_, patterns[i].size());
     if (patterns[i].front() == '\0') {
       escaped.push_back(escape_literal(patterns[i]));
       escaped_ids.push_back(static_cast<unsigned>(i));
@@ -201,6 +202,7 @@ LiteralMatcher::LiteralMatcher(LiteralMatcher&& other) noexcept
     : literals_(std::exchange(other.literals_, nullptr)),
       escaped_(std::exchange(other.escaped_, nullptr)),
       lengths_(std::move(other.lengths_)),
+      longest_(other.longest_),
       escaped_count_(other.escaped_count_) {}
 
 LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
@@ -209,6 +211,7 @@ LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
     literals_ = std::exchange(other.literals_, nullptr);
     escaped_ = std::exchange(other.escaped_, nullptr);
     lengths_ = std::move(other.lengths_);
+    longest_ = other.longest_;
     escaped_count_ = other.escaped_count_;
   }
   return *this;
@@ -216,26 +219,41 @@ LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
 
 LiteralMatcher::~LiteralMatcher() { release(); }
 
-std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input) const {
-  std::vector<Match> out;
+void LiteralMatcher::scan(std::string_view piece, std::size_t offset, std::size_t covered,
+                          std::vector<Match>& out) const {
   struct Context {
     const std::vector<std::size_t>* lengths;
     std::vector<Match>* out;
-  } context{&lengths_, &out};
+    std::size_t offset, covered;
+  } context{&lengths_, &out, offset, covered};
   // Without a start-of-match flag every match reports start 0: the start is the end minus the
-  // literal's length.
+  // literal's length. A match that ends inside the part an earlier piece covered was reported then.
   auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* ctx) -> int {
     auto* c = static_cast<Context*>(ctx);
-    const std::size_t end = static_cast<std::size_t>(to);
-    c->out->push_back(Match{id, end - (*c->lengths)[id], end});
+    const std::size_t end = c->offset + static_cast<std::size_t>(to);
+    if (end > c->covered) c->out->push_back(Match{id, end - (*c->lengths)[id], end});
     return 0;
   };
   for (hs_database_t* db : {literals_, escaped_}) {
     if (!db) continue;
     hs_scratch_t* scratch = nullptr;
     if (hs_alloc_scratch(db, &scratch) != HS_SUCCESS) continue;
-    hs_scan(db, input.data(), static_cast<unsigned>(input.size()), 0, scratch, on_match, &context);
+    hs_scan(db, piece.data(), static_cast<unsigned>(piece.size()), 0, scratch, on_match, &context);
     hs_free_scratch(scratch);
+  }
+}
+
+std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input, std::size_t piece) const {
+  std::vector<Match> out;
+  piece = std::clamp<std::size_t>(piece, std::max<std::size_t>(longest_, 1), max_scan_length);
+  const std::size_t overlap = longest_ > 0 ? longest_ - 1 : 0;
+  std::size_t begin = 0, covered = 0;
+  while (true) {
+    const std::string_view part = input.substr(begin, piece);
+    scan(part, begin, covered, out);
+    covered = begin + part.size();
+    if (covered >= input.size()) break;
+    begin = covered - overlap;
   }
   std::sort(out.begin(), out.end(), [](const Match& a, const Match& b) {
     return std::tie(a.end, a.start, a.pattern) < std::tie(b.end, b.start, b.pattern);
