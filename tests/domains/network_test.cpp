@@ -517,7 +517,7 @@ TEST(IdsMatcher, CaselessLiteralsWithControlBytes) {
   EXPECT_EQ(spans[0], (LiteralMatcher::Match{0, 2, 14}));
 }
 
-TEST(IdsMatcher, PiecewiseScanningFindsEveryMatchOnce) {
+TEST(IdsMatcher, ChunkedScanningFindsEveryMatchOnce) {
   const std::vector<std::string> patterns{"abcd", "cd", "\0\0\0x"s, "d"};
   auto built = LiteralMatcher::build(patterns);
   ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
@@ -525,8 +525,8 @@ TEST(IdsMatcher, PiecewiseScanningFindsEveryMatchOnce) {
   const std::string input = "abcdabcd\0\0\0xcdabcabcdd\0\0\0\0xabcd"s;
   const auto whole = m.find_all(input);
   EXPECT_EQ(whole.size(), 17u);
-  for (std::size_t piece : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{7}, std::size_t{64}})
-    EXPECT_EQ(m.find_all(input, piece), whole) << "piece " << piece;
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{7}, std::size_t{64}})
+    EXPECT_EQ(m.find_all(input, chunk), whole) << "chunk " << chunk;
   EXPECT_TRUE(m.find_all("").empty());
 }
 

@@ -219,7 +219,7 @@ LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
 
 LiteralMatcher::~LiteralMatcher() { release(); }
 
-void LiteralMatcher::scan(std::string_view piece, std::size_t offset, std::size_t covered,
+void LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
                           std::vector<Match>& out) const {
   struct Context {
     const std::vector<std::size_t>* lengths;
@@ -227,7 +227,7 @@ void LiteralMatcher::scan(std::string_view piece, std::size_t offset, std::size_
     std::size_t offset, covered;
   } context{&lengths_, &out, offset, covered};
   // Without a start-of-match flag every match reports start 0: the start is the end minus the
-  // literal's length. A match that ends inside the part an earlier piece covered was reported then.
+  // literal's length. A match that ends inside what an earlier chunk covered was reported then.
   auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* ctx) -> int {
     auto* c = static_cast<Context*>(ctx);
     const std::size_t end = c->offset + static_cast<std::size_t>(to);
@@ -238,20 +238,20 @@ void LiteralMatcher::scan(std::string_view piece, std::size_t offset, std::size_
     if (!db) continue;
     hs_scratch_t* scratch = nullptr;
     if (hs_alloc_scratch(db, &scratch) != HS_SUCCESS) continue;
-    hs_scan(db, piece.data(), static_cast<unsigned>(piece.size()), 0, scratch, on_match, &context);
+    hs_scan(db, chunk.data(), static_cast<unsigned>(chunk.size()), 0, scratch, on_match, &context);
     hs_free_scratch(scratch);
   }
 }
 
-std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input, std::size_t piece) const {
+std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input, std::size_t chunk) const {
   std::vector<Match> out;
-  piece = std::clamp<std::size_t>(piece, std::max<std::size_t>(longest_, 1), max_scan_length);
+  chunk = std::clamp<std::size_t>(chunk, std::max<std::size_t>(longest_, 1), max_scan_length);
   const std::size_t overlap = longest_ > 0 ? longest_ - 1 : 0;
   std::size_t begin = 0, covered = 0;
   while (true) {
-    const std::string_view part = input.substr(begin, piece);
-    scan(part, begin, covered, out);
-    covered = begin + part.size();
+    const std::string_view slice = input.substr(begin, chunk);
+    scan(slice, begin, covered, out);
+    covered = begin + slice.size();
     if (covered >= input.size()) break;
     begin = covered - overlap;
   }

@@ -97,13 +97,13 @@ class LiteralMatcher {
   LiteralMatcher& operator=(LiteralMatcher&& other) noexcept;
   ~LiteralMatcher();
 
-  // The longest input one scan call takes; longer inputs are scanned in overlapping pieces.
+  // The longest input one scan call takes; longer inputs are scanned in overlapping chunks.
   static constexpr std::size_t max_scan_length = 0xFFFFFFFFu;
 
-  // Every match, ordered by end, then start, then pattern. Inputs longer than `piece` bytes are
-  // scanned piece by piece, each piece overlapping the previous one by the longest literal's
+  // Every match, ordered by end, then start, then pattern. Inputs longer than `chunk` bytes are
+  // scanned chunk by chunk, each chunk overlapping the previous one by the longest literal's
   // length less one, so that no match is lost or reported twice.
-  std::vector<Match> find_all(std::string_view input, std::size_t piece = max_scan_length) const;
+  std::vector<Match> find_all(std::string_view input, std::size_t chunk = max_scan_length) const;
   std::size_t pattern_count() const { return lengths_.size(); }
   // How many literals the second database holds.
   std::size_t escaped_count() const { return escaped_count_; }
@@ -111,7 +111,7 @@ class LiteralMatcher {
  private:
   LiteralMatcher() = default;
   void release();
-  void scan(std::string_view piece, std::size_t offset, std::size_t covered, std::vector<Match>& out) const;
+  void scan(std::string_view chunk, std::size_t offset, std::size_t covered, std::vector<Match>& out) const;
   hs_database* literals_ = nullptr;
   hs_database* escaped_ = nullptr;
   std::vector<std::size_t> lengths_;
