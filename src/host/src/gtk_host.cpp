@@ -394,6 +394,16 @@ void GtkHost::State::build_view() {
 
   content_manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, kHandlerName, nullptr);
+  if (!options.probe_command.empty() &&
+      options.probe_command.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos) {
+    const std::string source = "window.webkit.messageHandlers.kavranel.postMessage({cmd: '" + options.probe_command +
+                               "', args: {}});";
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager, script);
+    webkit_user_script_unref(script);
+  }
   g_signal_connect(content_manager, "script-message-with-reply-received::kavranel",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self) -> gboolean {

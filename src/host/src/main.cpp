@@ -8,6 +8,8 @@
 // Test builds (KV_TEST_SEAMS) also read two environment variables, for the program's tests:
 //   TAMROK_VOSTREL_TEST_FAULT=context-thread | context-build  a start-up failure to report
 //   TAMROK_VOSTREL_TEST_LOG_LEVEL=debug                       record the bridge's Debug lines
+//   TAMROK_VOSTREL_TEST_PROBE=<command>                        the host sends <command> through the
+//                                                              page's bridge once the page loads
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") host_options.automation = true;
   }
+#ifdef KV_TEST_SEAMS
+  if (const char* probe = std::getenv("TAMROK_VOSTREL_TEST_PROBE")) host_options.probe_command = probe;
+#endif
   app::host::GtkHost host(host_options);
 
   app::StartupOptions options;

@@ -14,6 +14,9 @@ namespace app::host {
 struct HostOptions {
   // Started by WebKitWebDriver: allow automation and hand the main view to the driver.
   bool automation = false;
+  // Test builds: a command (letters and "_") that the host itself sends through the page's
+  // bridge once the page has loaded, so that a test sees a real round trip whatever the page.
+  std::string probe_command;
 };
 
 // Opens a URL with the desktop's default handler (GIO), never through a shell.
