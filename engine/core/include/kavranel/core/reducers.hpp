@@ -85,7 +85,10 @@ inline constexpr Reducer fraction_at_least_one = &share<Cmp::Ge, 1.0, 0.0, false
 inline constexpr Reducer fraction_at_least_0_8 = &share<Cmp::Ge, 0.8, 0.0, false>;
 inline constexpr Reducer fraction_at_least_0_7 = &share<Cmp::Ge, 0.7, 0.0, false>;
 
-// The same reducers under the names some domains use for them.
+// The same reducers under the names the e-mail, web, identity, cloud and data-protection domains
+// use for them. There `percent_above_half` means the variant that gives 100 for an empty window;
+// the detection and operations domains use the same name for the one that gives 0 and keep
+// their own alias for it.
 inline constexpr Reducer percent_above_half = percent_above_half_or_hundred;
 inline constexpr Reducer percent_above_half_default_0 = percent_above_half_or_zero;
 inline constexpr Reducer percent_below_half_default_100 = percent_below_half_or_hundred;
