@@ -362,7 +362,9 @@ TEST(IdsTable, IdsNamesAndColumns) {
       ++by_severity[s.severity];
       cves += s.cve ? 1 : 0;
       EXPECT_TRUE(s.name.starts_with(c.prefix)) << s.name;
-      if (c.mitre) EXPECT_EQ(s.mitre_id, c.mitre) << s.name;
+      if (c.mitre) {
+        EXPECT_EQ(s.mitre_id, c.mitre) << s.name;
+      }
     }
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(by_severity[IdsSeverity::Critical], c.critical);
