@@ -63,7 +63,9 @@ TEST(PiiTable, ClassesSeveritiesRegionsAndCategoriesStandAsListed) {
         << r.name;
     if (r.severity == Severity::High) high.push_back(row);
     EXPECT_NE(r.severity, Severity::Low) << r.name;
-    if (row == 19) EXPECT_EQ(r.severity, Severity::Medium);
+    if (row == 19) {
+      EXPECT_EQ(r.severity, Severity::Medium);
+    }
     EXPECT_EQ(r.region.has_value(), row <= 16 || row == 20) << r.name;
     if (r.region) {
       regions.insert(*r.region);
@@ -180,7 +182,9 @@ TEST(PiiTable, PatternsFindWhatTheirRowsName) {
       found = RE2::PartialMatch(c.text, *p->regex, &group);
     }
     EXPECT_EQ(found, c.matches) << c.row << ": " << c.text;
-    if (found && c.matches) EXPECT_EQ(group, c.capture) << c.row;
+    if (found && c.matches) {
+      EXPECT_EQ(group, c.capture) << c.row;
+    }
   }
 }
 
