@@ -1,0 +1,524 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the web interface in the real program, driven by WebKitWebDriver.
+
+   e2e_test.py CASE --program P --vendor V --vendor-url URL --ca-file CA --screens DIR [--netns]
+   e2e_test.py --list
+
+Each case runs in its own world (harness.World): its own HOME and XDG folders, X display, fake
+vendor, fake default browser, driver and program. Run under `dbus-run-session`; with --netns the
+case is inside a network namespace of its own and first brings its loopback interface up.
+"""
+import argparse
+import re
+import sys
+import traceback
+import urllib.parse
+
+import harness
+from harness import APP_URL, World, poll
+from webdriver import WaitTimeout
+
+ENTER = "\ue007"
+
+# The 38 domain ids of the interface's icon table: the engine reports exactly these.
+DOMAIN_IDS = {
+    "network", "endpoint", "dns", "email", "identity", "siem", "iot", "data", "threat_intel", "forensics",
+    "vuln", "web", "container", "supply_chain", "compliance", "privacy", "ai", "deception", "browser", "api",
+    "vpn", "hardware", "exfiltration", "mgmt", "selfprotect", "phishing", "crypto", "resilience", "mobile",
+    "darkweb", "ot", "microseg", "backup", "cloud", "time", "soceng", "regulatory", "ops",
+}
+
+GRACE = ("grace@example.com", "navy-cobol-59", "Grace Hopper")
+
+CASES = {}
+
+
+def case(vendor_script=()):
+    def register(fn):
+        CASES[fn.__name__] = (fn, list(vendor_script))
+        return fn
+    return register
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def equal(actual, expected, what):
+    check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def norm(text):
+    """Rendered text compared without regard to case (labels and badges are capitalised by style)."""
+    return re.sub(r"\s+", " ", text or "").strip().casefold()
+
+
+# --- steps a person takes ------------------------------------------------------------------------
+
+SELECT_ALL_AND_DELETE = "\ue009a\ue000\ue003"  # Ctrl+A, release, Backspace
+
+
+def fill(p, element_id, text):
+    """Empties the field and types `text`, key by key, as a person does."""
+    field = p.find(f"#{element_id}")
+    if field.prop("value"):
+        field.type(SELECT_ALL_AND_DELETE)
+    if text:
+        field.type(text)
+    expected = text.strip() if field.attr("type") == "email" else text  # the web view strips e-mail fields
+    equal(field.prop("value"), expected, f"#{element_id} after typing")
+
+
+def values(p, *ids):
+    return {i: p.js("const e = document.getElementById(arguments[0]); return e ? e.value : null;", i) for i in ids}
+
+
+def sign_in_screen_shown(p, mode="login"):
+    p.wait_testid("auth-screen")
+    heading = "Welcome back" if mode == "login" else "Create your account"
+    p.wait_text('[data-testid="auth-heading"]', heading)
+    p.wait_settled()
+    submit = p.find("#auth-submit")
+    equal(norm(submit.text), norm("Sign In" if mode == "login" else "Create Account"), "submit button")
+    check(submit.enabled, "the submit button is enabled")
+    for provider in ("Google", "GitHub"):
+        button = p.find(f"#oauth-{provider.lower()}")
+        equal(norm(button.text), norm(f"Continue with {provider}"), f"{provider} button")
+        check(button.enabled, f"the {provider} button is enabled")
+    equal(norm(p.find("#auth-toggle").text), norm("Sign up free" if mode == "login" else "Sign in"), "toggle")
+    equal(p.find("#password").attr("placeholder"), "Enter password" if mode == "login" else "Min 6 characters",
+          "password placeholder")
+    signup_fields = [p.js("return document.getElementById(arguments[0]) !== null;", i)
+                     for i in ("name", "company", "confirm")]
+    equal(signup_fields, [mode == "signup"] * 3, "name, company and confirm fields shown")
+    check(p.text_of('[data-testid="auth-error"]') is None, "no error box")
+
+
+def sign_in(p, email, password, key=False):
+    sign_in_screen_shown(p)
+    fill(p, "email", email)
+    fill(p, "password", password)
+    if key:
+        p.find("#password").type(ENTER)
+    else:
+        p.find("#auth-submit").click()
+    main_page_shown(p)
+
+
+def main_page_shown(p):
+    p.wait_testid("main-page")
+    check(p.text_of('[data-testid="auth-screen"]') is None, "the sign-in screen is gone")
+    # The first refresh has answered: the engine's counts are in the header.
+    p.wait("return /^[1-9][0-9]* modules$/.test(document.querySelector('[data-testid=header-modules]')"
+           ".innerText.trim());", what="the header shows the engine's module count")
+
+
+def open_view(p, view):
+    p.find(f"#nav-{view}").click()
+    p.wait_testid(f"view-{view}")
+    p.wait_settled()
+
+
+def open_account(p):
+    open_view(p, "account")
+    return p.testid("profile-card")
+
+
+def sign_out(p):
+    open_account(p)
+    p.find("#sign-out").click()
+    p.wait_testid("auth-screen")   # after the page has reloaded
+
+
+def expect_error(p, text):
+    p.wait_text('[data-testid="auth-error"]', text)
+    submit = p.find("#auth-submit")
+    p.wait("return !document.getElementById('auth-submit').disabled;", what="the submit button enabled again")
+    check(submit.enabled, "the submit button is enabled after the answer")
+
+
+def profile(p):
+    card = {k: p.text_of(f'[data-testid="profile-{k}"]') for k in ("initials", "name", "email", "company", "since")}
+    return card
+
+
+# --- cases ---------------------------------------------------------------------------------------
+
+@case()
+def sign_up(w, p):
+    """Sign-up: the form's own checks, the account created through the service, then a second
+    sign-up with the same address refused with the service's message."""
+    sign_in_screen_shown(p)
+    w.screenshot("sign-in")
+    p.find("#auth-toggle").click()
+    sign_in_screen_shown(p, "signup")
+    w.screenshot("sign-up")
+
+    # Checks that never reach the shell: exactly one text each, the first that applies.
+    refused = [
+        # name, e-mail, password, confirmation, text shown
+        ("Ada Lovelace", "", "engine42", "engine42", "Email and password are required"),
+        ("Ada Lovelace", "ada@example.com", "", "", "Email and password are required"),
+        ("", "ada@example.com", "abc", "abc", "Name is required"),
+        ("Ada Lovelace", "ada@example.com", "abcde", "abcde", "Password must be at least 6 characters"),
+        ("Ada Lovelace", "ada@example.com", "abcdef", "abcdeg", "Passwords do not match"),
+    ]
+    for name, email, password, confirm, text in refused:
+        for field, value in (("name", name), ("email", email), ("password", password), ("confirm", confirm)):
+            fill(p, field, value)
+        p.find("#auth-submit").click()
+        expect_error(p, text)
+        check(p.text_of('[data-testid="main-page"]') is None, f"no sign-up for {text!r}")
+
+    fill(p, "name", "Ada Lovelace")
+    fill(p, "company", "Analytical Engines")
+    fill(p, "email", "Ada@Example.com")
+    fill(p, "password", "engine42")
+    fill(p, "confirm", "engine42")
+    p.find("#auth-submit").click()
+    main_page_shown(p)
+    open_account(p)
+    p.wait_text('[data-testid="profile-name"]', "Ada Lovelace")
+    card = profile(p)
+    equal(card["initials"], "AL", "initials")
+    equal(card["email"], "ada@example.com", "e-mail (the shell lower-cases it)")
+    equal(card["company"], "Analytical Engines", "company")
+    check(re.fullmatch(r"Member since \S.*", card["since"] or ""), f"member since a date: {card['since']!r}")
+
+    # The same address again: the service refuses, and its message is what the person reads.
+    sign_out(p)
+    p.find("#auth-toggle").click()
+    sign_in_screen_shown(p, "signup")
+    for field, value in (("name", "Ada Again"), ("email", "ada@example.com"), ("password", "engine42"),
+                         ("confirm", "engine42")):
+        fill(p, field, value)
+    p.find("#auth-submit").click()
+    expect_error(p, "Email already registered")
+    equal(values(p, "name", "email", "password", "confirm"),
+          {"name": "Ada Again", "email": "ada@example.com", "password": "engine42", "confirm": "engine42"},
+          "fields as typed after a refused sign-up")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def sign_in_refused(w, p):
+    """Sign-in refused by the service: its message in the error box, the fields as typed, the
+    buttons usable again; switching the mode clears the box and keeps the fields."""
+    email, password, _ = GRACE
+    sign_in_screen_shown(p)
+    attempts = [
+        # e-mail, password, text shown
+        (email, "wrong-password", "Invalid email or password"),
+        ("nobody@example.com", password, "Invalid email or password"),
+        ("   ", "whatever", "Email and password are required"),
+    ]
+    for typed_email, typed_password, text in attempts:
+        fill(p, "email", typed_email)
+        fill(p, "password", typed_password)
+        p.find("#auth-submit").click()
+        expect_error(p, text)
+        check(p.text_of('[data-testid="main-page"]') is None, "still signed out")
+        for provider in ("google", "github"):
+            check(p.find(f"#oauth-{provider}").enabled, f"{provider} button enabled after the refusal")
+    w.screenshot("sign-in-refused")
+
+    fill(p, "email", email)
+    fill(p, "password", "five5")  # sign-in mode applies no length check: the service answers
+    p.find("#auth-submit").click()
+    expect_error(p, "Invalid email or password")
+    p.find("#auth-toggle").click()
+    p.wait_gone('[data-testid="auth-error"]')
+    sign_in_screen_shown(p, "signup")
+    equal(values(p, "email", "password"), {"email": email, "password": "five5"}, "fields kept across the mode")
+    fill(p, "confirm", "five5")
+    p.find("#auth-toggle").click()
+    sign_in_screen_shown(p)
+    p.find("#auth-toggle").click()
+    equal(values(p, "confirm")["confirm"], "five5", "confirmation kept while hidden")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def sign_in_and_stored_session(w, p):
+    """Sign-in with the Enter key; the next run of the program opens on the main page."""
+    email, password, name = GRACE
+    sign_in(p, email, password, key=True)
+    equal(p.bridge("get_auth_state")["value"]["user"]["email"], email, "the shell's signed-in user")
+    w.end_program()
+
+    p = w.start_program()
+    check(p.text_of('[data-testid="auth-screen"]') is None, "no sign-in screen with a stored session")
+    main_page_shown(p)
+    open_account(p)
+    p.wait_text('[data-testid="profile-name"]', name)
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def overview(w, p):
+    """The overview against the real engine: counts, the 38 domain tiles in reply order, alerts,
+    memory and the status strip."""
+    sign_in(p, *GRACE[:2])
+    status = p.bridge("get_status")["value"]
+    alerts = p.bridge("get_alerts")["value"]
+    domains = status["domains"]
+    enabled = sum(1 for d in domains if d["enabled"])
+    equal(len(domains), 38, "domains reported by the engine")
+    equal({d["domain"] for d in domains}, DOMAIN_IDS, "domain ids")
+
+    p.wait_text('[data-testid="header-domains"]', f"{status['enabled_domains']} domains")
+    equal(p.text_of('[data-testid="header-modules"]'), f"{status['total_modules']} modules", "header modules")
+    check(re.fullmatch(r"up (\d+d \d+h \d+m|\d+h \d+m \d+s|\d+m \d+s)", p.text_of('[data-testid="header-uptime"]')),
+          "uptime text")
+    check(re.fullmatch(r"([01]\d|2[0-3]):[0-5]\d:[0-5]\d", p.text_of('[data-testid="header-clock"]')),
+          "a 24-hour clock")
+
+    # Stat cards.
+    equal(norm(p.text_of('[data-testid="stat-domains"]')),
+          norm(f"Active Domains {status['enabled_domains']} of 38 security layers"), "domains card")
+    equal(norm(p.text_of('[data-testid="stat-modules"]')),
+          norm(f"Modules Loaded {status['total_modules']} security components"), "modules card")
+    equal(p.text_of('[data-testid="stat-alerts-total"]'), str(alerts["total"]), "alerts card number")
+    if alerts["critical"] == 0 and alerts["high"] == 0:
+        equal(p.text_of('[data-testid="stat-alerts-clear"]'), "all clear", "alerts card note")
+        equal(p.testid("stat-alerts").attr("data-level"), "ok", "alerts card level")
+        check(p.text_of('[data-testid="nav-alerts-critical"]') is None, "no red count on Alerts")
+    memory = p.text_of('[data-testid="stat-memory"]')
+    size = r"(\d+ B|\d+\.\d (KB|MB)|\d+\.\d\d GB)"
+    check(re.fullmatch(norm(f"Process Memory {size} RSS — {size} virtual"), norm(memory)), f"memory card: {memory!r}")
+    fill_width = p.js("return parseFloat(document.querySelector('[data-testid=memory-bar]').style.width);")
+    check(0 < fill_width <= 100, f"memory bar filled to RSS over virtual: {fill_width}")
+
+    # Domain tiles: one per domain, in the engine's order, with their module counts.
+    p.wait(f"return document.querySelectorAll('[data-testid=domain-tile]').length === {len(domains)};",
+           what="38 domain tiles")
+    tiles = p.js("return Array.from(document.querySelectorAll('[data-testid=domain-tile]')).map((t) => "
+                 "[t.dataset.domain, t.dataset.enabled, t.innerText.replace(/\\s+/g, ' ').trim()]);")
+    equal([t[0] for t in tiles], [d["domain"] for d in domains], "tile order")
+    for (tile_id, tile_enabled, text), d in zip(tiles, domains):
+        count = d["module_count"]
+        equal(tile_enabled, "true" if d["enabled"] else "false", f"{tile_id} enabled")
+        check(text.endswith(f"{d['display_name']} {count} mod{'' if count == 1 else 's'}"),
+              f"tile {tile_id}: {text!r}")
+    equal(sum(int(re.search(r"(\d+) mods?$", t[2]).group(1)) for t in tiles), status["total_modules"],
+          "module counts of the tiles add up to the total")
+    equal(p.text_of('[data-testid="domains-active"]'), f"{enabled} active", "active domains")
+
+    if not alerts["alerts"]:
+        equal(p.text_of('[data-testid="recent-alerts-empty"]'), "No active alerts", "recent alerts")
+    strip = p.text_of('[data-testid="status-strip"]')
+    check(f"System Healthy All {status['enabled_domains']} security domains operational" in strip, strip)
+    p.wait_text('[data-testid="core-state"]', "kavranel-core ready")
+    check(p.text_of('[data-testid="update-banner"]') is None, "no update banner when nothing newer is published")
+    w.screenshot("overview")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def alerts_and_domains_views(w, p):
+    """The alert feed with nothing to report, reached by the navigation and by "View all"; the
+    domains view with one panel per domain."""
+    sign_in(p, *GRACE[:2])
+    alerts = p.bridge("get_alerts")["value"]
+    check(alerts["total"] == 0, f"a fresh engine has no alerts: {alerts['total']}")
+    for reach in ("nav", "view-all"):
+        open_view(p, "overview")
+        if reach == "nav":
+            p.find("#nav-alerts").click()
+        else:
+            p.find("#view-all-alerts").click()
+        p.wait_testid("view-alerts")
+        check("Alert Feed" in p.text_of('[data-testid="view-alerts"]'), "the feed's heading")
+        equal([norm(p.text_of(f'[data-testid="feed-{k}"]')) for k in ("critical", "high", "other")],
+              [norm("0 Critical"), norm("0 High"), norm("0 Other")], "feed badges")
+        equal(p.text_of('[data-testid="feed-empty"]'), "No alerts — all systems clean", "empty feed")
+        equal(len(p.find_all('[data-testid="alert-row"]')), 0, "alert rows")
+    w.screenshot("alerts")
+
+    status = p.bridge("get_status")["value"]
+    open_view(p, "domains")
+    p.wait("return document.querySelectorAll('[data-testid=domain-panel]').length === 38;", what="38 domain panels")
+    check(p.text_of('[data-testid="view-domains"]').startswith("Security Domains"), "the view's heading")
+    panels = p.js("return Array.from(document.querySelectorAll('[data-testid=domain-panel]')).map((t) => "
+                  "[t.dataset.domain, t.innerText.replace(/\\s+/g, ' ').trim()]);")
+    equal([x[0] for x in panels], [d["domain"] for d in status["domains"]], "panel order")
+    for (panel_id, text), d in zip(panels, status["domains"]):
+        count = d["module_count"]
+        check(text.endswith(f"{d['display_name']} {count} module{'' if count == 1 else 's'} loaded"),
+              f"panel {panel_id}: {text!r}")
+    w.screenshot("domains")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def edit_profile(w, p):
+    """The account view: the profile, the edit form filled from it, a save with its message, and
+    the saved profile in the next run of the program."""
+    email, password, name = GRACE
+    sign_in(p, email, password)
+    open_account(p)
+    p.wait_text('[data-testid="profile-name"]', name)
+    card = profile(p)
+    equal((card["initials"], card["email"], card["company"]), ("GH", email, None), "profile")
+    p.wait("return document.getElementById('edit-name').value === arguments[0];", name,
+           what="the name field filled from the profile")
+    equal(values(p, "edit-company")["edit-company"], "", "company field of a profile without a company")
+    equal(p.find("#edit-company").attr("placeholder"), "Optional", "company placeholder")
+    status = p.bridge("get_status")["value"]
+    equal(norm(p.text_of('[data-testid="usage-domains"]')), norm(f"{status['enabled_domains']} Active Domains"),
+          "usage: domains")
+    equal(norm(p.text_of('[data-testid="usage-modules"]')), norm(f"{status['total_modules']} Total Modules"),
+          "usage: modules")
+    check(p.find("#save-profile").enabled, "Save Changes is enabled")
+    w.screenshot("account")
+
+    fill(p, "edit-name", "Amazing Grace")
+    fill(p, "edit-company", "US Navy")
+    p.find("#save-profile").click()
+    p.wait_text('[data-testid="profile-message"]', "Profile updated")
+    p.wait_text('[data-testid="profile-name"]', "Amazing Grace")
+    equal((profile(p)["initials"], profile(p)["company"]), ("AG", "US Navy"), "profile after the save")
+    w.screenshot("account-saved")
+    p.wait_gone('[data-testid="profile-message"]')  # the message goes after a few seconds
+
+    w.end_program()
+    p = w.start_program()
+    main_page_shown(p)
+    open_account(p)
+    p.wait_text('[data-testid="profile-name"]', "Amazing Grace")
+    equal(profile(p)["company"], "US Navy", "company after a restart")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE,
+                     "publish 9.9.9 https://downloads.example.com/tamrok-vostrel-9.9.9.tar.gz Faster scans"])
+def update_banner(w, p):
+    """A newer version published: the banner, its download through the default browser, and its
+    dismissal for the rest of the page's life."""
+    sign_in(p, *GRACE[:2])
+    p.wait_testid("update-banner")
+    p.wait_settled()
+    equal(p.text_of('[data-testid="update-text"]'), "Update available — v9.9.9", "banner text")
+    equal(p.text_of('[data-testid="update-notes"]'), "Faster scans", "release notes")
+    download = p.find("#update-download")
+    equal(download.text, "Download Update", "download button")
+    check(download.enabled and p.find("#update-dismiss").enabled, "the banner's buttons are enabled")
+    w.screenshot("update-banner")
+
+    download.click()
+    poll(lambda: w.opened_urls(), "the default browser asked to open the download")
+    equal(w.opened_urls(), ["https://downloads.example.com/tamrok-vostrel-9.9.9.tar.gz"], "addresses opened")
+
+    p.find("#update-dismiss").click()
+    p.wait_gone('[data-testid="update-banner"]')
+    for view in ("alerts", "domains", "account", "overview"):
+        open_view(p, view)
+        check(p.text_of('[data-testid="update-banner"]') is None, f"banner stays closed in {view}")
+    check(p.testid("main-page").displayed, "the main page is still shown")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def sign_out_to_sign_in(w, p):
+    """Signing out reloads the page onto an empty sign-in screen, and stays so in the next run."""
+    sign_in(p, *GRACE[:2])
+    open_account(p)
+    panel = p.text_of('[data-testid="panel-sign-out"]')
+    equal(norm(panel), norm("Sign Out Your session and preferences will be preserved Sign Out"), "sign-out panel")
+    sign_out(p)
+    sign_in_screen_shown(p)
+    equal(values(p, "email", "password"), {"email": "", "password": ""}, "fresh fields")
+    equal(p.bridge("get_auth_state")["value"]["logged_in"], False, "the shell is signed out")
+    w.end_program()
+    p = w.start_program()
+    sign_in_screen_shown(p)
+
+
+@case(vendor_script=["oauth linus@example.com Linus Torvalds"])
+def browser_sign_in(w, p):
+    """Browser sign-in with each provider, the test playing the browser: it reads the start
+    address handed to the default browser, fetches it from the fake service and follows the
+    redirect to the program's loopback callback."""
+    base = w.options.vendor_url.rstrip("/")
+    for provider in ("GitHub", "Google"):
+        slug = provider.lower()
+        sign_in_screen_shown(p)
+        before = len(w.opened_urls())
+        p.find(f"#oauth-{slug}").click()
+        other = "google" if slug == "github" else "github"
+        p.wait_text(f"#oauth-{slug}", "Opening browser...")
+        equal(p.text_of(f"#oauth-{other}"), f"Continue with {'Google' if other == 'google' else 'GitHub'}",
+              "the other provider's label")
+        check(not p.find("#oauth-google").enabled and not p.find("#oauth-github").enabled,
+              "both provider buttons disabled while the sign-in is pending")
+        check(p.find("#auth-submit").enabled, "the form stays usable during a browser sign-in")
+        if provider == "GitHub":
+            w.screenshot("browser-sign-in-pending")
+
+        urls = poll(lambda: w.opened_urls()[before:], "the start address handed to the default browser")
+        equal(len(urls), 1, "addresses opened")
+        match = re.fullmatch(re.escape(f"{base}/auth/{slug}?callback_port=") + r"(\d+)", urls[0])
+        check(match, f"start address: {urls[0]!r}")
+        final_url, code, page = w.act_as_browser(urls[0])
+        callback = urllib.parse.urlsplit(final_url)
+        equal((callback.hostname, callback.port), ("127.0.0.1", int(match.group(1))), "callback address")
+        equal(code, 200, "callback status")
+        check("&#10003; Signed In" in page and "You can close this tab and return to Tamrok Vostrel." in page,
+              f"confirmation page: {page[:200]!r}")
+
+        main_page_shown(p)
+        open_account(p)
+        p.wait_text('[data-testid="profile-name"]', "Linus Torvalds")
+        equal(profile(p)["email"], "linus@example.com", "e-mail from the callback")
+        sign_out(p)
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def unknown_path(w, p):
+    """A path other than the root shows the error page; the root brings the main page back."""
+    sign_in(p, *GRACE[:2])
+    p.go(APP_URL + "no/such/page")
+    p.wait_testid("error-page")
+    equal(p.text_of('[data-testid="error-page"] h1'), "404", "status heading")
+    equal(p.text_of('[data-testid="error-page"] p'), "Not Found", "message")
+    check(p.url.startswith(APP_URL), f"still the app's own page: {p.url}")
+    w.screenshot("error-page")
+    p.go(APP_URL)
+    main_page_shown(p)
+
+
+# --- runner --------------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--program")
+    parser.add_argument("--vendor")
+    parser.add_argument("--vendor-url")
+    parser.add_argument("--ca-file")
+    parser.add_argument("--screens")
+    parser.add_argument("--driver", default="WebKitWebDriver")
+    parser.add_argument("--netns", action="store_true")
+    options = parser.parse_args()
+    if options.list:
+        print("\n".join(CASES))
+        return 0
+    fn, script = CASES[options.case]
+    if options.netns:
+        harness.bring_loopback_up()
+    world = World(options, options.case)
+    ok = False
+    try:
+        world.start_vendor(script)
+        fn(world, world.start_program())
+        ok = True
+        print(f"ok: {options.case}")
+    except Exception:
+        traceback.print_exc()
+        world.close()
+        world.dump_logs()
+        print(f"FAILED: {options.case}; folders kept in {world.root}")
+    finally:
+        world.close()
+        if ok:
+            world.remove()
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
