@@ -8,9 +8,13 @@ jobs="$(nproc)"
 
 bash scripts/setup.sh
 
+# The test build talks to a fake vendor on the loopback interface, never to the real services.
+vendor=https://127.0.0.1:47443
 echo "== main build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKV_ACCOUNT_SERVICE_URL="$vendor/api" -DKV_UPDATE_MANIFEST_URL="$vendor/version.json" \
+  -DKV_EXTRA_CA_FILE="$root/build-test/tests/support/pki/ca.pem" >/dev/null
+cmake --build build-test -j "$jobs"
 
 if [ -f ui/package.json ]; then
   echo "== interface unit tests"
@@ -30,4 +34,4 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 
 echo "== main tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900
+ctest --test-dir build-test -j "$jobs" --output-on-failure --timeout 900
