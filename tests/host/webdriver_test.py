@@ -31,8 +31,10 @@ def call(base, method, path, body=None):
         return json.load(e)
 
 
-def program_running():
-    return subprocess.run(["pgrep", "-x", "tamrok-vostrel"], capture_output=True).returncode == 0
+def program_running(driver_pid):
+    # Only the program this driver started: other sessions may run on the same machine.
+    return subprocess.run(["pgrep", "-P", str(driver_pid), "-x", "tamrok-vostrel"],
+                          capture_output=True).returncode == 0
 
 
 def main():
@@ -75,12 +77,13 @@ def main():
                                   {"script": script_op, "args": ["window|close"]})["value"])
         assert refused["ok"] is False and "window|close" in refused["error"], refused
 
+        assert program_running(driver.pid), "the program is not the driver's child"
         call(base, "DELETE", f"/session/{sid}")
         for _ in range(100):
-            if not program_running():
+            if not program_running(driver.pid):
                 break
             time.sleep(0.1)
-        assert not program_running(), "the program still runs after the session ended"
+        assert not program_running(driver.pid), "the program still runs after the session ended"
         print("ok: WebDriver session, bridge reply, permission set, session end")
     finally:
         driver.terminate()
