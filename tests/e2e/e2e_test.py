@@ -79,14 +79,12 @@ def sign_in_screen_shown(p, mode="login"):
     heading = "Welcome back" if mode == "login" else "Create your account"
     p.wait_text('[data-testid="auth-heading"]', heading)
     p.wait_settled()
-    submit = p.find("#auth-submit")
-    equal(norm(submit.text), norm("Sign In" if mode == "login" else "Create Account"), "submit button")
+    submit = p.wait_seen(p.find("#auth-submit"), "Sign In" if mode == "login" else "Create Account")
     check(submit.enabled, "the submit button is enabled")
     for provider in ("Google", "GitHub"):
-        button = p.find(f"#oauth-{provider.lower()}")
-        equal(norm(button.text), norm(f"Continue with {provider}"), f"{provider} button")
+        button = p.wait_seen(p.find(f"#oauth-{provider.lower()}"), f"Continue with {provider}")
         check(button.enabled, f"the {provider} button is enabled")
-    equal(norm(p.find("#auth-toggle").text), norm("Sign up free" if mode == "login" else "Sign in"), "toggle")
+    p.wait_seen(p.find("#auth-toggle"), "Sign up free" if mode == "login" else "Sign in")
     equal(p.find("#password").attr("placeholder"), "Enter password" if mode == "login" else "Min 6 characters",
           "password placeholder")
     signup_fields = [p.js("return document.getElementById(arguments[0]) !== null;", i)
@@ -235,6 +233,30 @@ def sign_in_refused(w, p):
     sign_in_screen_shown(p)
     p.find("#auth-toggle").click()
     equal(values(p, "confirm")["confirm"], "five5", "confirmation kept while hidden")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE, "mode stall"])
+def sign_in_service_silent(w, p):
+    """A service that takes the request and never answers: "Signing in..." with every sign-in
+    button disabled, until the client gives up and says so; then the form is usable again."""
+    sign_in_screen_shown(p)
+    fill(p, "email", GRACE[0])
+    fill(p, "password", GRACE[1])
+    p.find("#auth-submit").click()
+    p.wait_text("#auth-submit", "Signing in...")
+    check(not p.find("#auth-submit").enabled, "the submit button is disabled while signing in")
+    for provider in ("Google", "GitHub"):
+        button = p.find(f"#oauth-{provider.lower()}")
+        check(not button.enabled, f"the {provider} button is disabled while signing in")
+        equal(p.text_of(f"#oauth-{provider.lower()}"), f"Continue with {provider}", f"{provider} label")
+    w.screenshot("sign-in-pending")
+    message = p.wait("const e = document.querySelector('[data-testid=auth-error]');"
+                     "return e && e.innerText.trim().startsWith('Cannot reach server: ') && e.innerText.trim();",
+                     what="the client gives up on the silent service", timeout=150)
+    check(len(message) > len("Cannot reach server: "), f"the reason is given: {message!r}")
+    p.wait_text("#auth-submit", "Sign In")
+    check(p.find("#auth-submit").enabled and p.find("#oauth-google").enabled, "the form is usable again")
+    equal(values(p, "email", "password"), {"email": GRACE[0], "password": GRACE[1]}, "fields as typed")
 
 
 @case(vendor_script=["user %s %s %s" % GRACE])
@@ -395,8 +417,7 @@ def update_banner(w, p):
     p.wait_settled()
     equal(p.text_of('[data-testid="update-text"]'), "Update available — v9.9.9", "banner text")
     equal(p.text_of('[data-testid="update-notes"]'), "Faster scans", "release notes")
-    download = p.find("#update-download")
-    equal(download.text, "Download Update", "download button")
+    download = p.wait_seen(p.find("#update-download"), "Download Update")
     check(download.enabled and p.find("#update-dismiss").enabled, "the banner's buttons are enabled")
     w.screenshot("update-banner")
 

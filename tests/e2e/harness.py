@@ -51,6 +51,14 @@ def poll(check, what, timeout=45, step=0.1):
     raise WaitTimeout(f"waited {timeout} s for: {what}")
 
 
+def _zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return False
+
+
 class Process:
     """A child in its own process group, stopped by its id (the group holds what it spawned)."""
 
@@ -205,7 +213,9 @@ class World:
     def _driver(self):
         port = free_port()
         self.driver_url = f"http://127.0.0.1:{port}"
-        self.driver = Process("webdriver", [self.options.driver, f"--port={port}", "--host=127.0.0.1"], self.logs,
+        self.driver_runs = getattr(self, "driver_runs", 0) + 1
+        self.driver = Process(f"webdriver-{self.driver_runs}", [self.options.driver, f"--port={port}", "--host=127.0.0.1"],
+                              self.logs,
                               env=self.env)
         self.cleanups.append(self.driver.stop)
 
@@ -222,20 +232,72 @@ class World:
     def start_program(self):
         """A new session, that is a new run of the program with the same folders; waits until the
         root layout has left the loading screen."""
-        if self.driver is None:
-            self._driver()
         caps = {"webkitgtk:browserOptions": {"binary": self.options.program, "args": ["--automation"]}}
-        self.program = Session(self.driver_url, caps, on_failure=self._failed)
+        for attempt in (1, 2):
+            if self.driver is None:
+                self._driver()
+            try:
+                self.program = Session(self.driver_url, caps, on_failure=self._failed, start_timeout=75)
+                break
+            except OSError as e:
+                # Seen under load: the program starts (its engine is built) but its automation
+                # session never begins. Stop that run and its driver, and start once more.
+                print(f"start_program: no session from run {self.driver_runs} ({e}); starting again")
+                self._stop_driver_and_program()
+                if attempt == 2:
+                    raise
         self.cleanups.append(self.program.close)
         self.program.wait("return document.querySelector('[data-testid=auth-screen], [data-testid=main-page]') "
                           "!== null;", what="the sign-in screen or the main page")
         return self.program
 
+    def _program_pids(self):
+        """The driver's children that are runs of the program (the driver starts one per session)."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat_line = f.read()
+            except OSError:
+                continue
+            comm = stat_line[stat_line.index("(") + 1:stat_line.rindex(")")]
+            ppid = int(stat_line[stat_line.rindex(")") + 2:].split()[1])
+            if ppid == self.driver.proc.pid and comm == "tamrok-vostrel":
+                pids.append(int(entry))
+        return pids
+
     def end_program(self):
-        """Ends the session: the driver closes the program's view and the program exits."""
+        """Ends the session: the driver closes the program's view and the program exits. Waits
+        for that exit, so that the next run never meets the previous one."""
         program, self.program = self.program, None
+        pids = self._program_pids()
         program.close()
         self.cleanups.remove(program.close)
+
+        def exited():
+            return not any(os.path.exists(f"/proc/{pid}") and not _zombie(pid) for pid in pids)
+        try:
+            poll(exited, "the program ends with its session", timeout=60)
+        finally:
+            for pid in pids:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            # Every run of the program gets a driver of its own.
+            self._stop_driver_and_program()
+
+    def _stop_driver_and_program(self):
+        for pid in self._program_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.cleanups.remove(self.driver.stop)
+        self.driver.stop()
+        self.driver = None
 
     def screenshot(self, name):
         os.makedirs(self.options.screens, exist_ok=True)

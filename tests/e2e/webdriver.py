@@ -85,9 +85,10 @@ class Element:
 class Session:
     """One WebDriver session: the program started by the driver with the given capabilities."""
 
-    def __init__(self, driver_url, capabilities, on_failure=None):
+    def __init__(self, driver_url, capabilities, on_failure=None, start_timeout=120):
         self.base = driver_url
-        value = request(self.base, "POST", "/session", {"capabilities": {"alwaysMatch": capabilities}})
+        value = request(self.base, "POST", "/session", {"capabilities": {"alwaysMatch": capabilities}},
+                        timeout=start_timeout)
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
         self.on_failure = on_failure
@@ -187,6 +188,21 @@ class Session:
         self.wait("return document.querySelector(`[data-testid=\"${a0}\"]`) !== null;", name,
                   what=f"[data-testid={name}] present", timeout=timeout)
         return self.testid(name)
+
+    def wait_seen(self, element, expected, timeout=45):
+        """Waits until WebDriver reads `expected` as the element's visible text (empty while the
+        element is not yet shown to a person), and returns the element."""
+        deadline = time.monotonic() + timeout
+        seen = None
+        while time.monotonic() < deadline:
+            seen = element.text
+            if seen == expected:
+                return element
+            time.sleep(0.1)
+        message = f"waited {timeout} s for {element} to read {expected!r}; it reads {seen!r}"
+        if self.on_failure:
+            self.on_failure(self, message)
+        raise WaitTimeout(message)
 
     def wait_text(self, css, expected, timeout=45):
         """Waits until the element's rendered text (innerText, collapsed blanks) equals `expected`."""
