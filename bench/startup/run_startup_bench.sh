@@ -55,7 +55,7 @@ measure() {  # kind binary -> lines "ms kib"
     dir=$(mktemp -d /tmp/kv-bench-run-XXXXXX)
     mkdir -p "$dir/home" "$dir/state"
     env HOME="$dir/home" XDG_STATE_HOME="$dir/state" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
-      dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24" bash "$inner" "$kind" "$binary" "$dir" 2>/dev/null | awk '/^RESULT/ {print $2, $3}'
+      dbus-run-session --config-file="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tests/support" && pwd)/session-bus.conf" -- xvfb-run -a -s "-screen 0 1400x900x24" bash "$inner" "$kind" "$binary" "$dir" 2>/dev/null | awk '/^RESULT/ {print $2, $3}'
     rm -rf "$dir" 2>/dev/null || true
   done
 }

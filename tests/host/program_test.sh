@@ -97,7 +97,7 @@ rc=$?
 grep -q '\]\[app_lib::kavranel\]\[INFO\] Tamrok Vostrel: 38 domains, 265 modules loaded' "$dir/out" || { echo "no start-up line on the standard output"; exit 1; }
 echo "ok: window, page, bridge reply, close -> 0"
 INNER
-with_sandbox_env "$dir" dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24" \
+with_sandbox_env "$dir" dbus-run-session --config-file="$(dirname "$0")/../support/session-bus.conf" -- xvfb-run -a -s "-screen 0 1400x900x24" \
   bash "$inner" "$program" "$close_window" "$out_dir" "$dir" </dev/null 2>"$dir/session-err"
 rc=$?
 if [ "$rc" -ne 0 ]; then
