@@ -422,8 +422,8 @@ void GtkHost::State::build_view() {
                                       options.automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
-  // Software rendering: the dashboard needs no GPU compositing, and it keeps the page's processes smaller.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The default rendering policy: with rendering forced to software, a view driven by
+  // WebKitWebDriver never completes its automation session.
 
   g_signal_connect(view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
