@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ops_test_support.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,130 +23,7 @@ namespace {
 
 using namespace kavranel::ops;
 
-// Builds a module in place, runs its budget step on a fresh registry and checks the registry's
-// records, the order of the plan and the names and handles the cache and the module keep.
-using Expected = std::vector<std::pair<std::string, std::uint64_t>>;
-
-template <class M, class... Args>
-void expect_budget(const Expected& expected, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto module = std::make_shared<M>(args...);
-  EXPECT_EQ(module->metrics(), nullptr);
-  EXPECT_EQ(module->cache.name(), "");
-  EXPECT_EQ(module->cache.metrics(), nullptr);
-
-  auto registry = MemoryMetrics::create(512 * MiB);
-  module->with_metrics(registry);
-  const auto report = registry->report();
-  ASSERT_EQ(report.components.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, expected[i].first) << "plan order";
-    EXPECT_EQ(M::budget.components[i].bytes, expected[i].second);
-    auto it = std::find_if(report.components.begin(), report.components.end(),
-                           [&](const ComponentBudget& c) { return c.name == expected[i].first; });
-    ASSERT_NE(it, report.components.end()) << expected[i].first;
-    EXPECT_EQ(*it, (ComponentBudget{expected[i].first, expected[i].second, 0, 0, 0, 0}));
-  }
-  EXPECT_EQ(report.total_used, 0u);
-  EXPECT_EQ(module->cache.name(), expected.front().first);
-  EXPECT_EQ(module->cache.metrics(), registry);
-  EXPECT_EQ(module->metrics(), registry);
-
-  // A second step registers again with fresh counters and moves both handles to the new registry.
-  (void)registry->record_allocation(expected.front().first, 100);
-  auto second = MemoryMetrics::create(512 * MiB);
-  (void)second->record_allocation(expected.front().first, 7);  // no record yet: total only
-  module->with_metrics(second);
-  EXPECT_EQ(module->metrics(), second);
-  EXPECT_EQ(module->cache.metrics(), second);
-  module->with_metrics(registry);
-  for (const auto& c : registry->report().components) EXPECT_EQ(c.used, 0u) << c.name;
-}
-
-template <class Cache>
-TierCapacities tiers(const Cache& cache) {
-  return cache.capacities();
-}
-
-[[maybe_unused]] std::vector<Sample> samples(std::initializer_list<double> values) {
-  std::vector<Sample> out;
-  for (double v : values) out.push_back(Sample{"s", v});
-  return out;
-}
-
-[[maybe_unused]] double run(Reducer r, std::initializer_list<double> values) {
-  const auto s = samples(values);
-  return r(std::span<const Sample>(s));
-}
-
-[[maybe_unused]] double smooth_from(double start, FloatHistory::SmootherFn f, std::initializer_list<double> values) {
-  const std::vector<double> v(values);
-  double x = start;
-  f(x, std::span<const double>(v));
-  return x;
-}
-
-constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
-
-// The full template's blocks as a module's constructor set them.
-struct BlockCase {
-  std::uint64_t window;
-  Reducer reducer;
-  std::uint64_t history;
-  FloatHistory::SmootherFn smoother;
-  double start;
-  std::uint64_t tracked;
-  std::optional<std::chrono::seconds> retention;
-};
-
-template <class B>
-void expect_blocks(const B& b, const BlockCase& c) {
-  b.buckets.read([](const auto& r) {
-    EXPECT_EQ(r.bucket_count, 6u);
-    ASSERT_EQ(r.buckets.size(), 6u);
-    for (const auto& q : r.buckets) {
-      EXPECT_TRUE(q.empty());
-      EXPECT_GE(q.room(), 64u);
-    }
-    EXPECT_EQ(r.bucket_capacity, 64u);
-    EXPECT_EQ(r.position, 0u);
-    EXPECT_FALSE(r.merge.has_value());
-  });
-  b.window.read([&](const auto& w) {
-    EXPECT_EQ(w.capacity, c.window);
-    EXPECT_EQ(w.reducer, c.reducer);
-    EXPECT_TRUE(w.samples.empty());
-    EXPECT_FALSE(w.value.has_value());
-    EXPECT_FALSE(w.second.has_value());
-  });
-  b.history.read([&](const auto& h) {
-    EXPECT_EQ(h.capacity, c.history);
-    EXPECT_GE(h.values.room(), c.history);
-    EXPECT_TRUE(h.values.empty());
-    EXPECT_EQ(h.smoother, c.smoother);
-    EXPECT_EQ(h.state, c.start);
-  });
-  b.rows.read([](const RowTable& t) {
-    EXPECT_EQ(t.capacity, 64u);
-    EXPECT_TRUE(t.flag);
-    EXPECT_TRUE(t.rows.empty());
-  });
-  b.records.read([&](const auto& m) {
-    EXPECT_EQ(m.max_entries, c.tracked);
-    EXPECT_EQ(m.retention, c.retention);
-    EXPECT_GE(m.entries.capacity(), c.tracked);
-    EXPECT_EQ(m.count, 0u);
-  });
-  b.index.read([](const TextMap& t) {
-    EXPECT_TRUE(t.entries.empty());
-    EXPECT_EQ(t.counter_1 + t.counter_2 + t.counter_3, 0u);
-  });
-}
-
-template <std::size_t N>
-bool all_zero(const std::uint64_t (&counters)[N]) {
-  return std::all_of(std::begin(counters), std::end(counters), [](std::uint64_t v) { return v == 0; });
-}
+using namespace kavranel::ops_test;
 
 template <class M>
 constexpr bool has_budget = requires { M::budget; };
