@@ -807,16 +807,18 @@ ActionStats action_stats(std::uint64_t count, std::int64_t first, std::int64_t l
   return s;
 }
 
-TEST(AiStats, MergeActionStatsKeepsBothSides) {
+TEST(AiStats, MergeActionStatsAddsCountsAndKeepsSecondSidesMeanRateAndLast) {
   ActionStats a = action_stats(2, 50, 60, 0.8, 0.6);
   a.by_kind["FileRead"] = 2;
   a.distinct_text_1.insert("x");
   a.extra_3 = 4;
+  a.rate = 9.0;
   ActionStats b = action_stats(3, 70, 90, 0.5, 0.1);
   b.by_kind["FileRead"] = 1;
   b.by_kind["GitPush"] = 2;
   b.distinct_text_1.insert("y");
   b.extra_3 = 1;
+  b.rate = 0.25;
   const ActionStats r = merge_action_stats(a, b);
   EXPECT_EQ(r.count, 5u);
   EXPECT_EQ(r.first_timestamp, 50);
@@ -826,23 +828,26 @@ TEST(AiStats, MergeActionStatsKeepsBothSides) {
   EXPECT_EQ(r.by_kind.at("GitPush"), 2u);
   EXPECT_EQ(r.distinct_text_1, (HashSet<std::string>{"x", "y"}));
   EXPECT_EQ(r.extra_3, 5u);
-  // The mean is weighted by both counts and the rate spans both sides: (2*0.6 + 3*0.1) / 5 and 5 / 40.
-  EXPECT_DOUBLE_EQ(r.mean_score, 0.3);
-  EXPECT_DOUBLE_EQ(r.rate, 0.125);
-  // The later side's last timestamp wins whichever argument holds it.
-  EXPECT_EQ(merge_action_stats(b, a).last_timestamp, 90);
-  EXPECT_DOUBLE_EQ(merge_action_stats(b, a).mean_score, 0.3);
+  // The mean and the rate are b's.
+  EXPECT_EQ(r.mean_score, 0.1);
+  EXPECT_EQ(r.rate, 0.25);
+  // The last timestamp is b's even when a's is later.
+  const ActionStats swapped = merge_action_stats(b, a);
+  EXPECT_EQ(swapped.last_timestamp, 60);
+  EXPECT_EQ(swapped.mean_score, 0.6);
+  EXPECT_EQ(swapped.rate, 9.0);
   // Arguments are left as they were.
   EXPECT_EQ(a.count, 2u);
   EXPECT_EQ(b.by_kind.at("FileRead"), 1u);
 }
 
-TEST(AiStats, MergedFirstTimestampTreatsOnlyZeroAsNone) {
+TEST(AiStats, MergedFirstTimestampTakesOnlyAPositiveEarlierOne) {
   struct Case {
     std::int64_t a, b, want;
   };
+  // A first timestamp of a that is not above 0 is ignored, a negative one included.
   for (const Case& c : {Case{0, 70, 70}, Case{40, 0, 40}, Case{4, 6, 4}, Case{6, 4, 4}, Case{0, 0, 0},
-                        Case{-5, 10, -5}}) {
+                        Case{-5, 10, 10}, Case{-5, 0, 0}, Case{5, -10, -10}}) {
     SCOPED_TRACE(testing::Message() << c.a << " into " << c.b);
     ActionStats a, b;
     a.first_timestamp = c.a;
@@ -959,7 +964,7 @@ TEST(AiStats, FoldUsage) {
   EXPECT_EQ(s.first_timestamp, 3);
 }
 
-TEST(AiStats, MergeCostStatsKeepsBothSides) {
+TEST(AiStats, MergeCostStatsAddsTotalsAndKeepsSecondSidesOthers) {
   CostStats a, b;
   a.sums_1["A"] = 1.5;
   a.sums_1["only-a"] = 0.25;
@@ -981,10 +986,10 @@ TEST(AiStats, MergeCostStatsKeepsBothSides) {
   EXPECT_EQ(r.sums_3.at("C"), 4.0);
   EXPECT_EQ(r.total, 3.5);
   EXPECT_EQ(r.count, 5u);
-  // Every figure covers both sides, the larger side's last timestamp included.
-  EXPECT_EQ(r.amount_3_total, 57u);
-  EXPECT_EQ(r.last_timestamp, 900);
-  EXPECT_EQ(r.extra_1, 1u);
+  // amount_3_total, extra_1, extra_2 and last_timestamp are b's even where a's are larger.
+  EXPECT_EQ(r.amount_3_total, 7u);
+  EXPECT_EQ(r.last_timestamp, 100);
+  EXPECT_EQ(r.extra_1, 0u);
   EXPECT_EQ(r.extra_2, 2u);
   EXPECT_EQ(a.sums_1.size(), 2u);
   EXPECT_EQ(b.sums_1.at("A"), 2.0);
@@ -1017,7 +1022,7 @@ TEST(AiStats, FoldBaseline) {
   }
 }
 
-TEST(AiStats, MergeBaselineStatsKeepsBothSides) {
+TEST(AiStats, MergeBaselineStatsAddsCountsAndKeepsSecondSidesOthers) {
   BaselineStats a{2, 4, 5, 6, 50, 60};
   BaselineStats b{3, 1, 1, 1, 70, 90};
   const BaselineStats r = merge_baseline_stats(a, b);
@@ -1025,9 +1030,12 @@ TEST(AiStats, MergeBaselineStatsKeepsBothSides) {
   EXPECT_EQ(r.extra_1, 6u);
   EXPECT_EQ(r.first_timestamp, 50);
   EXPECT_EQ(r.last_timestamp, 90);
-  EXPECT_EQ(r.kept_1, 5u);
-  EXPECT_EQ(r.kept_2, 7u);
-  EXPECT_EQ(merge_baseline_stats(b, a).last_timestamp, 90);
+  EXPECT_EQ(r.kept_1, 1u);
+  EXPECT_EQ(r.kept_2, 1u);
+  const BaselineStats swapped = merge_baseline_stats(b, a);
+  EXPECT_EQ(swapped.last_timestamp, 60);
+  EXPECT_EQ(swapped.kept_1, 4u);
+  EXPECT_EQ(swapped.kept_2, 6u);
 }
 
 }  // namespace

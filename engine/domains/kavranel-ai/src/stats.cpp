@@ -1,7 +1,5 @@
 #include "kavranel/ai/stats.hpp"
 
-#include <algorithm>
-
 namespace kavranel::ai {
 namespace {
 
@@ -12,11 +10,12 @@ void note_time(S& s, std::int64_t t) {
   if (t > s.last_timestamp) s.last_timestamp = t;
 }
 
-// Both sides' earliest and latest timestamps.
+// A merge starts from b's summary and takes a's first timestamp only where a has one (above 0) that
+// is earlier than b's or b has none; the last timestamp stays b's.
 template <class S>
-void merge_times(S& result, const S& a) {
-  result.first_timestamp = earliest(a.first_timestamp, result.first_timestamp);
-  result.last_timestamp = std::max(a.last_timestamp, result.last_timestamp);
+void take_earlier_first(S& result, const S& a) {
+  if (a.first_timestamp > 0 && (result.first_timestamp == 0 || a.first_timestamp < result.first_timestamp))
+    result.first_timestamp = a.first_timestamp;
 }
 
 template <class K>
@@ -71,15 +70,8 @@ ActionStats merge_action_stats(const ActionStats& a, const ActionStats& b) {
   result.extra_2 += a.extra_2;
   result.extra_3 += a.extra_3;
   result.extra_4 += a.extra_4;
-  merge_times(result, a);
-  // The mean and the rate cover both sides: the mean weighted by each side's count, the rate over
-  // the merged span.
-  if (result.count > 0) {
-    const double n = static_cast<double>(result.count);
-    result.mean_score = a.mean_score * (static_cast<double>(a.count) / n) +
-                        b.mean_score * (static_cast<double>(b.count) / n);
-    result.rate = rate_of(result.count, result.first_timestamp, result.last_timestamp);
-  }
+  take_earlier_first(result, a);
+  // mean_score, rate and last_timestamp stay b's.
   return result;
 }
 
@@ -127,15 +119,13 @@ CostStats merge_cost_stats(const CostStats& a, const CostStats& b) {
   result.total = b.total + a.total;
   result.amount_1_total = b.amount_1_total + a.amount_1_total;
   result.amount_2_total = b.amount_2_total + a.amount_2_total;
-  result.amount_3_total = b.amount_3_total + a.amount_3_total;
   result.count = b.count + a.count;
   result.unflagged_count = b.unflagged_count + a.unflagged_count;
-  result.extra_1 = b.extra_1 + a.extra_1;
-  result.extra_2 = b.extra_2 + a.extra_2;
+  // amount_3_total, extra_1, extra_2 and last_timestamp stay b's.
   for (const auto& [key, value] : a.sums_1) result.sums_1[key] += value;
   for (const auto& [key, value] : a.sums_2) result.sums_2[key] += value;
   for (const auto& [key, value] : a.sums_3) result.sums_3[key] += value;
-  merge_times(result, a);
+  take_earlier_first(result, a);
   return result;
 }
 
@@ -148,9 +138,8 @@ BaselineStats merge_baseline_stats(const BaselineStats& a, const BaselineStats& 
   BaselineStats result = b;
   result.count = b.count + a.count;
   result.extra_1 = b.extra_1 + a.extra_1;
-  result.kept_1 = b.kept_1 + a.kept_1;
-  result.kept_2 = b.kept_2 + a.kept_2;
-  merge_times(result, a);
+  // kept_1, kept_2 and last_timestamp stay b's.
+  take_earlier_first(result, a);
   return result;
 }
 

@@ -162,7 +162,7 @@ struct BaselineRecord {
 
 struct BaselineStats {
   std::uint64_t count = 0;
-  std::uint64_t kept_1 = 0;  // running totals: the merge adds both sides
+  std::uint64_t kept_1 = 0;  // kept_1, kept_2: the merge keeps the second side's
   std::uint64_t extra_1 = 0;
   std::uint64_t kept_2 = 0;
   std::int64_t first_timestamp = 0;  // 0: none yet
@@ -171,12 +171,5 @@ struct BaselineStats {
 
 void fold_baseline(BaselineStats& s, std::span<const BaselineRecord> run);
 BaselineStats merge_baseline_stats(const BaselineStats& a, const BaselineStats& b);
-
-// The earliest of two first timestamps where 0 means none.
-constexpr std::int64_t earliest(std::int64_t a, std::int64_t b) {
-  if (a == 0) return b;
-  if (b == 0) return a;
-  return a < b ? a : b;
-}
 
 }  // namespace kavranel::ai
