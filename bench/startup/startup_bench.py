@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""Start-up, memory and idle CPU of the desktop program beside a bare WebKitGTK window.
+
+See README.md in this folder for what each figure means. In short, every run is one start of one
+binary on an X display and a D-Bus session bus of its own, with fresh HOME and XDG folders:
+
+  start   exec -> the first reply of the bridge to the page's own first call (startup_probe)
+  RSS/PSS summed over the process and all its descendants (WebKitWebProcess, WebKitNetworkProcess)
+          from /proc/<pid>/smaps_rollup, SETTLE seconds after that reply
+  CPU     utime+stime ticks of the same processes over CPU_SECS seconds, right after the memory
+          sample (window shown, page settled)
+
+Variants, alternated round by round: the program; the bare window with WebKit's defaults; the
+bare window with the rendering variables the program sets for itself (read from the environment
+of the program's web process in a warm-up run). With --main-page, the program is also measured on
+its main page: each such run first signs in through WebKitWebDriver against the fake vendor (in
+the run's own folders), then starts the program plainly, which opens on the stored session.
+"""
+import argparse
+import json
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUS_CONF = os.path.join(ROOT, "tests", "support", "session-bus.conf")
+MATCH = "] bridge: "  # the program's Debug line for an answered call; the bare window writes the same
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402  (the end-to-end tests' world: processes, folders, sign-in through the driver)
+from e2e_test import GRACE, sign_in  # noqa: E402
+
+
+# --- processes -----------------------------------------------------------------------------------
+
+def tree(pid):
+    """The process and all its descendants that are alive now."""
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        try:
+            for task in os.listdir(f"/proc/{p}/task"):
+                with open(f"/proc/{p}/task/{task}/children") as f:
+                    todo.extend(int(c) for c in f.read().split())
+        except OSError:
+            pass
+    return out
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def memory_kib(pids):
+    """Summed Rss and Pss (KiB) of the processes, with each one's share."""
+    rss = pss = 0
+    parts = []
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                fields = {line.split(":")[0]: int(line.split()[1]) for line in f if line.split(":")[0] in ("Rss", "Pss")}
+        except (OSError, ValueError, IndexError):
+            continue
+        rss += fields.get("Rss", 0)
+        pss += fields.get("Pss", 0)
+        parts.append({"pid": p, "name": comm(p), "rss_kib": fields.get("Rss", 0), "pss_kib": fields.get("Pss", 0)})
+    return rss, pss, parts
+
+
+def ticks(pids):
+    """utime+stime of each process (all its threads), in clock ticks."""
+    out = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            out[p] = (comm(p), int(fields[11]) + int(fields[12]))
+        except (OSError, IndexError, ValueError):
+            pass
+    return out
+
+
+def environ(pid):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            items = f.read().split(b"\0")
+    except OSError:
+        return {}
+    return dict(i.decode(errors="replace").split("=", 1) for i in items if b"=" in i)
+
+
+def stop(proc, grace=10):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def wait_gone(pids, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        alive = [p for p in pids if os.path.exists(f"/proc/{p}") and not harness._zombie(p)]
+        if not alive:
+            return
+        time.sleep(0.1)
+    for p in pids:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+# --- one run -------------------------------------------------------------------------------------
+
+class Session:
+    """Fresh folders, an X display and a D-Bus session bus of their own."""
+
+    def __init__(self, root=None, env=None):
+        self.owned_root = root is None
+        self.root = root or tempfile.mkdtemp(prefix="kv-bench-")
+        self.procs = []
+        if env is None:
+            env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WEBKIT_"))}
+            for k in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "TAMROK_VOSTREL_TEST_PROBE"):
+                env.pop(k, None)
+            env.update(HOME=os.path.join(self.root, "home"), GDK_BACKEND="x11", NO_AT_BRIDGE="1", LANG="C.UTF-8",
+                       TZ="UTC", GTK_A11Y="none")
+            for key, name in (("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
+                              ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")):
+                env[key] = os.path.join(self.root, name)
+            for d in ("home", "data", "config", "state", "cache", "runtime"):
+                os.makedirs(os.path.join(self.root, d), mode=0o700, exist_ok=True)
+            self.env = env
+            self._display()
+        else:
+            self.env = dict(env)
+        self._bus()
+
+    def _display(self):
+        r, w = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "wb")
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                                stdout=log, stderr=log, pass_fds=(w,), start_new_session=True)
+        os.close(w)
+        self.procs.append(xvfb)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def _bus(self):
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={BUS_CONF}", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env, start_new_session=True)
+        self.procs.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def close(self):
+        for p in reversed(self.procs):
+            stop(p)
+        if self.owned_root:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def read_line(stream, deadline):
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return None
+        ready, _, _ = select.select([stream], [], [], left)
+        if ready:
+            return stream.readline().decode().strip()
+
+
+def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, log_file, wait_for=None):
+    """Starts the binary under startup_probe; returns the figures of the run."""
+    env = dict(session.env)
+    env.update(extra_env)
+    argv = [binary] if kind == "program" else [binary, log_file]
+    probe = subprocess.Popen([opts.probe, "--watch", log_file, "--match", MATCH, "--out",
+                              os.path.join(session.root, f"{kind}.out"), "--"] + argv,
+                             stdout=subprocess.PIPE, env=env, start_new_session=True)
+    result = {"kind": kind}
+    pid = None
+    try:
+        first = read_line(probe.stdout, time.monotonic() + 10)
+        if not first or not first.startswith("pid "):
+            raise RuntimeError(f"startup_probe: {first!r}")
+        pid = int(first.split()[1])
+        line = read_line(probe.stdout, time.monotonic() + opts.timeout)
+        if not line or not line.startswith("reply_ms "):
+            raise RuntimeError(f"no bridge reply within {opts.timeout} s ({line!r})")
+        replied = time.monotonic()
+        result["start_ms"] = float(line.split()[1])
+        if wait_for is not None:
+            wait_for(log_file, replied + opts.timeout)
+        time.sleep(max(0.0, replied + settle - time.monotonic()))
+        pids = tree(pid)
+        result["rss_kib"], result["pss_kib"], result["processes"] = memory_kib(pids)
+        result["web_env"] = {}
+        for p in pids:
+            if comm(p).startswith("WebKitWebProces"):
+                result["web_env"] = environ(p)
+        if cpu_secs:
+            before = ticks(tree(pid))
+            time.sleep(cpu_secs)
+            after = ticks(tree(pid))
+            spent = {p: t - before.get(p, (n, 0))[1] for p, (n, t) in after.items()}
+            result["cpu_ticks"] = sum(spent.values())
+            result["cpu_secs"] = cpu_secs
+            result["cpu_by_process"] = {f"{after[p][0]}[{p}]": v for p, v in spent.items()}
+            gone = set(before) - set(after)
+            if gone:
+                result["cpu_note"] = f"{len(gone)} processes ended during the window"
+        return result
+    finally:
+        pids = tree(pid) if pid else []
+        if pid:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        try:
+            probe.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            if pid:
+                os.kill(pid, signal.SIGKILL)
+            probe.wait()
+        wait_gone(pids)
+
+
+def run(opts, variant, settle, cpu_secs):
+    kind, binary, extra = variant["kind"], variant["binary"], variant["env"]
+    session = Session()
+    try:
+        state = session.env["XDG_STATE_HOME"]
+        log_file = (os.path.join(state, "tamrok-vostrel", "tamrok-vostrel.log") if kind == "program"
+                    else os.path.join(state, "bare-webkit-window", "bare.log"))
+        r = start_and_measure(opts, session, kind, binary, extra, settle, cpu_secs, log_file)
+    finally:
+        session.close()
+    r["variant"] = variant["name"]
+    return r
+
+
+def run_main_page(opts, settle, cpu_secs):
+    """Signs in once through the driver in fresh folders, then measures a plain start on the stored session."""
+    ns = argparse.Namespace(program=opts.program, vendor=opts.vendor, vendor_url=opts.vendor_url,
+                            ca_file=opts.ca_file, driver=opts.driver, screens=os.path.join(opts.build, "bench-screens"))
+    world = harness.World(ns, "bench")
+    bus = None
+    try:
+        bus = Session(root=world.root, env=world.env)
+        world.env.update(DBUS_SESSION_BUS_ADDRESS=bus.env["DBUS_SESSION_BUS_ADDRESS"])
+        world.start_vendor(["user %s %s %s" % GRACE])
+        p = world.start_program()
+        sign_in(p, *GRACE[:2])
+        world.end_program()
+        log_file = os.path.join(world.env["XDG_STATE_HOME"], "tamrok-vostrel", "tamrok-vostrel.log")
+        os.replace(log_file, log_file + ".sign-in")
+
+        def main_page_polled(path, deadline):  # the main page's first get_status has been answered
+            while time.monotonic() < deadline:
+                with open(path, errors="replace") as f:
+                    if "bridge: get_status answered" in f.read():
+                        return
+                time.sleep(0.2)
+            raise RuntimeError("the program did not open on the main page")
+        r = start_and_measure(opts, bus, "program", opts.program, {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}, settle,
+                              cpu_secs, log_file, wait_for=main_page_polled)
+    finally:
+        if bus is not None:
+            bus.close()
+        world.close()
+        world.remove()
+    r["variant"] = "program, main page"
+    return r
+
+
+# --- report --------------------------------------------------------------------------------------
+
+def summary(values, fmt="{:.0f}"):
+    if not values:
+        return "-"
+    return (fmt + " (" + fmt + "–" + fmt + ") n={}").format(statistics.median(values), min(values), max(values),
+                                                           len(values))
+
+
+def report(runs, setting, opts):
+    names = []
+    for r in runs:
+        if r["variant"] not in names:
+            names.append(r["variant"])
+    by = {n: [r for r in runs if r["variant"] == n] for n in names}
+
+    def col(name, key, scale=1.0):
+        return [r[key] * scale for r in by.get(name, []) if key in r]
+
+    print(f"\nprogram's rendering setting: {setting or '(none: WebKit defaults)'}")
+    print("median (min–max) n\n")
+    w = max(len(n) for n in names) + 2
+    print(f"{'':{w}}{'start ms':>28}{'RSS MiB':>28}{'PSS MiB':>28}{'CPU % of a core':>28}")
+    for n in names:
+        cpu = [100.0 * r["cpu_ticks"] / CLK_TCK / r["cpu_secs"] for r in by[n] if "cpu_ticks" in r]
+        print(f"{n:{w}}{summary(col(n, 'start_ms')):>28}{summary(col(n, 'rss_kib', 1 / 1024), '{:.1f}'):>28}"
+              f"{summary(col(n, 'pss_kib', 1 / 1024), '{:.1f}'):>28}{summary(cpu, '{:.2f}'):>28}")
+    ticks_rows = [(n, [r["cpu_ticks"] for r in by[n] if "cpu_ticks" in r]) for n in names]
+    if any(t for _, t in ticks_rows):
+        print(f"\nCPU ticks ({CLK_TCK} per second) over {opts.cpu_secs:.0f} s, all processes of the tree:")
+        for n, t in ticks_rows:
+            if t:
+                print(f"  {n:{w}}{summary(t)}")
+
+    def pairs(a, b, key, op):
+        ra = [r for r in by.get(a, [])]
+        rb = [r for r in by.get(b, [])]
+        return [op(x[key], y[key]) for x, y in zip(ra, rb) if key in x and key in y]
+
+    print()
+    for bare in [n for n in names if n.startswith("bare")]:
+        pm, bm = col("program", "start_ms"), col(bare, "start_ms")
+        if not pm or not bm:
+            continue
+        ratio = statistics.median(pm) / statistics.median(bm)
+        per_round = pairs("program", bare, "start_ms", lambda x, y: x / y)
+        drss = (statistics.median(col("program", "rss_kib")) - statistics.median(col(bare, "rss_kib"))) / 1024
+        dpss = (statistics.median(col("program", "pss_kib")) - statistics.median(col(bare, "pss_kib"))) / 1024
+        print(f"program vs {bare}:")
+        print(f"  start ratio (medians) {ratio:.2f}; per round {summary(per_round, '{:.2f}')}   "
+              f"target <= 1.3, goal 1.1")
+        print(f"  memory over bare (medians): RSS {drss:+.1f} MiB, PSS {dpss:+.1f} MiB; per round RSS "
+              f"{summary(pairs('program', bare, 'rss_kib', lambda x, y: (x - y) / 1024), '{:+.1f}')}   "
+              f"target <= +80 MiB, goal +32")
+        for p in ("program", "program, main page"):
+            pc, bc = [r["cpu_ticks"] for r in by.get(p, []) if "cpu_ticks" in r], col(bare, "cpu_ticks")
+            if pc and bc:
+                print(f"  CPU ticks {p}: {statistics.median(pc):.0f} vs {statistics.median(bc):.0f}   "
+                      f"target <= the bare window's")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder (tests on)")
+    ap.add_argument("--rounds", type=int, default=7, help="rounds; each runs every variant once (default 7)")
+    ap.add_argument("--settle", type=float, default=25.0, help="seconds after the reply for the memory sample")
+    ap.add_argument("--cpu", type=int, default=0, metavar="K", help="also measure CPU in the first K rounds")
+    ap.add_argument("--cpu-secs", type=float, default=60.0)
+    ap.add_argument("--main-page", action="store_true", help="in the CPU rounds, the program on its main page too")
+    ap.add_argument("--json", help="write every run's raw figures to this file")
+    ap.add_argument("--timeout", type=float, default=90.0)
+    ap.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
+    opts = ap.parse_args()
+    b = opts.build
+    opts.program = os.path.join(b, "src", "host", "tamrok-vostrel")
+    opts.bare = os.path.join(b, "bench", "startup", "bare_webkit_window")
+    opts.probe = os.path.join(b, "bench", "startup", "startup_probe")
+    opts.vendor = os.path.join(b, "tests", "support", "fake-vendor")
+    opts.driver = shutil.which("WebKitWebDriver") or "WebKitWebDriver"
+    for exe in (opts.program, opts.bare, opts.probe) + ((opts.vendor,) if opts.main_page else ()):
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"build {exe} first (cmake --build {b} --target tamrok-vostrel bare_webkit_window "
+                     "startup_probe fake-vendor)")
+    if opts.main_page:
+        cache = open(os.path.join(b, "CMakeCache.txt")).read()
+        values = dict(line.split("=", 1) for line in cache.splitlines() if "=" in line and not line.startswith("//"))
+        opts.vendor_url = values.get("KV_ACCOUNT_SERVICE_URL:STRING", "")
+        opts.ca_file = values.get("KV_EXTRA_CA_FILE:STRING", values.get("KV_EXTRA_CA_FILE:FILEPATH", ""))
+        if not opts.vendor_url.startswith("https://127.0.0.1:"):
+            sys.exit("--main-page needs a build whose vendor settings point at the loopback interface")
+        if not opts.in_netns:  # the fake vendor's fixed port, in a network namespace of our own
+            os.execvp("unshare", ["unshare", "-n", sys.executable, os.path.abspath(__file__)] + sys.argv[1:] +
+                      ["--in-netns"])
+        harness.bring_loopback_up()
+
+    program = {"name": "program", "kind": "program", "binary": opts.program,
+               "env": {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}}
+    bare_default = {"name": "bare, WebKit defaults", "kind": "bare", "binary": opts.bare, "env": {}}
+
+    # Warm-up (not counted): fills the page cache, and shows which variables the program sets
+    # for its web process (those that the bare window's web process does not get as well).
+    print("warm-up ...", flush=True)
+    wp = run(opts, program, 3, 0)
+    wb = run(opts, bare_default, 3, 0)
+    setting = {k: v for k, v in wp["web_env"].items() if wb["web_env"].get(k) != v and k.startswith(("WEBKIT_", "GSK_",
+               "GDK_", "LIBGL_", "GALLIUM_", "MESA_", "JSC_"))}
+    variants = [program, bare_default]
+    if setting:
+        variants.append({"name": "bare, program's setting", "kind": "bare", "binary": opts.bare, "env": setting})
+    setting_text = " ".join(f"{k}={v}" for k, v in sorted(setting.items()))
+
+    runs = []
+    for i in range(opts.rounds):
+        order = variants if i % 2 == 0 else list(reversed(variants))
+        cpu = opts.cpu_secs if i < opts.cpu else 0
+        for v in order:
+            r = run(opts, v, opts.settle, cpu)
+            r["round"] = i
+            runs.append(r)
+            extra = f", CPU {r['cpu_ticks']} ticks" if "cpu_ticks" in r else ""
+            print(f"round {i + 1}/{opts.rounds} {v['name']}: start {r['start_ms']:.0f} ms, RSS "
+                  f"{r['rss_kib'] / 1024:.1f} MiB, PSS {r['pss_kib'] / 1024:.1f} MiB{extra}", flush=True)
+        if cpu and opts.main_page:
+            r = run_main_page(opts, opts.settle, cpu)
+            r["round"] = i
+            runs.append(r)
+            print(f"round {i + 1}/{opts.rounds} program, main page: start {r['start_ms']:.0f} ms, RSS "
+                  f"{r['rss_kib'] / 1024:.1f} MiB, CPU {r['cpu_ticks']} ticks", flush=True)
+
+    report(runs, setting_text, opts)
+    if opts.json:
+        for r in runs:
+            r.pop("web_env", None)
+        with open(opts.json, "w") as f:
+            json.dump({"setting": setting_text, "runs": runs}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
