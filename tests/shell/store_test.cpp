@@ -1,9 +1,13 @@
 // The account store: its two files (exact forms, strict reading, damage, crash safety), its
 // operations and its locks.
+#include <algorithm>
+#include <future>
 #include <regex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -117,8 +121,8 @@ TEST_P(DamagedUsersFile, FallsBackToNoUsersAndLosesNothingElse) {
   EXPECT_EQ(slurp(d.data / "session.json"), session);
 
   auto r = store.oauth_sign_in("new@example.com", "New", "google");
-  EXPECT_TRUE(r.success);
-  EXPECT_TRUE(r.state.logged_in);
+  EXPECT_EQ(r.success, GetParam().users != nullptr) << r.message;
+  EXPECT_EQ(r.state.logged_in, GetParam().users != nullptr);
   if (GetParam().users) {
     auto users = parse_users(slurp(d.data / "users.json"), nullptr);
     ASSERT_TRUE(users);
@@ -127,7 +131,10 @@ TEST_P(DamagedUsersFile, FallsBackToNoUsersAndLosesNothingElse) {
     // The damaged records are kept aside instead of being overwritten.
     EXPECT_EQ(slurp(d.data / "users.json.damaged"), GetParam().users);
   } else {
+    // The folder cannot be replaced: the sign-in says so and opens no session.
     EXPECT_TRUE(fs::is_directory(d.data / "users.json" / "inside"));
+    EXPECT_EQ(r.message.rfind("The sign-in could not be saved: ", 0), 0u) << r.message;
+    EXPECT_EQ(slurp(d.data / "session.json"), session);
     EXPECT_NE(log.text().find("[WARN] Failed to save users.json"), std::string::npos) << log.text();
   }
   EXPECT_EQ(log.text().find("tok-1"), std::string::npos);
@@ -195,27 +202,168 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSessionFile,
                          ::testing::Values("null", R"(["a","b","c"])", R"({"a":"b"})", R"(["a",1])", "nul",
                                            R"(["a","ann@example.com"] [])", "<folder>"));
 
-TEST(StoreFiles, CrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
+TEST(StoreFiles, KillBetweenWriteAndRenameLeavesTheOldFileWholeAndTheNextStartTidiesUp) {
   Dirs d;
-  bool crash = false;
-  WriteHooks hooks{[&](const fs::path&) { return !crash; }};
+  bool killed = false;
+  // Returning false stops the save where a kill would: the temporary file stays behind.
+  WriteHooks hooks{[&](const fs::path&) { return !killed; }};
   UserStore store(d.options(hooks));
   store.oauth_sign_in("ann@example.com", "Ann", "google");
   const std::string before = slurp(d.data / "users.json");
   const std::string session_before = slurp(d.data / "session.json");
 
-  crash = true;
-  EXPECT_TRUE(store.update_profile(std::string("Annabel"), std::string("Acme")).success);
-  store.logout();
+  killed = true;
+  (void)store.update_profile(std::string("Annabel"), std::string("Acme"));
+  (void)store.logout();
   EXPECT_EQ(slurp(d.data / "users.json"), before);
   EXPECT_EQ(slurp(d.data / "session.json"), session_before);
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d.data))
+      if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(d.options().config.path.parent_path()))
+      if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(leftovers().size(), 2u);
+  // A config save killed the same way, and two names that only look alike, which stay.
+  spit(d.options().config.path.parent_path() / ".config.json.k1LL3d", "{");
+  spit(d.data / ".users.json.toolong1", "x");
+  fs::create_directories(d.data / ".users.json.folder");
 
   UserStore after_restart(d.options());
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{".users.json.folder", ".users.json.toolong1"}));
   const auto s = after_restart.auth_state();
   ASSERT_TRUE(s.logged_in);
   EXPECT_EQ(s.user->name, "Ann");
   EXPECT_FALSE(s.user->company);
 }
+
+// Saves that fail for root as for anyone: a full disk, a read-only file system, and a file where
+// the data folder should be. Each failed change is answered as a failure and undone in memory, so
+// that a restart shows what the replies said.
+struct SaveFault {
+  const char* name;
+  bool needs_small_disk;
+  std::function<void(kvtest::SmallDisk&, const fs::path& data)> brk;
+  std::function<void(kvtest::SmallDisk&, const fs::path& data)> repair;
+};
+
+class FailedSave : public ::testing::TestWithParam<SaveFault> {};
+
+TEST_P(FailedSave, IsNeverReportedAsSuccessAndMemoryKeepsWhatTheDiskHolds) {
+  const auto& c = GetParam();
+  Dirs d;
+  kvtest::SmallDisk disk(d.root / "data");
+  if (c.needs_small_disk && !disk.mounted()) GTEST_SKIP() << "no mount namespace can be made here";
+  UserStore store(d.options());
+  ASSERT_TRUE(store.oauth_sign_in("ann@example.com", "Ann", "google").success);
+  const AuthState before = store.auth_state();
+  const std::string users = slurp(d.data / "users.json");
+  const std::string session = slurp(d.data / "session.json");
+
+  kvtest::LogCapture log;
+  c.brk(disk, d.data);
+  const auto profile = store.update_profile(std::string("Annabel"), std::string("Acme"));
+  EXPECT_FALSE(profile.success);
+  EXPECT_EQ(profile.message.rfind("The profile could not be saved: ", 0), 0u) << profile.message;
+  EXPECT_GT(profile.message.size(), std::string("The profile could not be saved: ").size());
+  EXPECT_EQ(to_json(profile.state), to_json(before));
+
+  const auto other = store.oauth_sign_in("bob@example.com", "Bob", "github");
+  EXPECT_FALSE(other.success);
+  EXPECT_EQ(other.message.rfind("The sign-in could not be saved: ", 0), 0u) << other.message;
+  EXPECT_EQ(to_json(other.state), to_json(before));
+
+  EXPECT_NE(store.upsert_server_user("carl@example.com", "Carl", std::nullopt), "");
+  EXPECT_NE(store.start_session("ann@example.com"), "");
+
+  std::string error;
+  const AuthState out = store.logout(&error);
+  EXPECT_EQ(error.rfind("The sign-out could not be saved: ", 0), 0u) << error;
+  EXPECT_EQ(to_json(out), to_json(before));
+  EXPECT_EQ(to_json(store.auth_state()), to_json(before));
+  EXPECT_NE(log.text().find("[WARN] Failed to save users.json: "), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("[WARN] Failed to save session.json: "), std::string::npos) << log.text();
+  EXPECT_EQ(log.text().find(*before.session_token), std::string::npos);
+
+  if (c.repair) c.repair(disk, d.data);
+  EXPECT_EQ(slurp(d.data / "users.json"), users);
+  EXPECT_EQ(slurp(d.data / "session.json"), session);
+  UserStore restarted(d.options());
+  EXPECT_EQ(to_json(restarted.auth_state()), to_json(before));
+  // Once the disk takes writes again, the same store saves normally.
+  EXPECT_TRUE(store.update_profile(std::string("Annabel"), std::nullopt).success);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedSave,
+    ::testing::Values(
+        SaveFault{"full_disk", true, [](auto& disk, auto&) { disk.fill(); }, [](auto& disk, auto&) { disk.free_space(); }},
+        SaveFault{"read_only_file_system", true, [](auto& disk, auto&) { ASSERT_TRUE(disk.set_read_only(true)); },
+                  [](auto& disk, auto&) { ASSERT_TRUE(disk.set_read_only(false)); }},
+        SaveFault{"file_in_place_of_the_folder", false,
+                  [](auto&, const fs::path& data) {
+                    fs::rename(data, data.string() + ".away");
+                    spit(data, "not a folder");
+                  },
+                  [](auto&, const fs::path& data) {
+                    fs::remove(data);
+                    fs::rename(data.string() + ".away", data);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreFiles, EachDamagedUsersFileIsKeptUnderAFreshName) {
+  Dirs d;
+  for (const char* damaged : {"{\"first\"", "[\"second\"]", "third"}) {
+    spit(d.data / "users.json", damaged);
+    UserStore store(d.options());
+    EXPECT_FALSE(fs::exists(d.data / "users.json"));
+  }
+  EXPECT_EQ(slurp(d.data / "users.json.damaged"), "{\"first\"");
+  EXPECT_EQ(slurp(d.data / "users.json.damaged-1"), "[\"second\"]");
+  EXPECT_EQ(slurp(d.data / "users.json.damaged-2"), "third");
+}
+
+// What stands where a file should be: never a wait, never more than the size cap read.
+struct Intruder {
+  const char* name;
+  std::function<void(const fs::path&)> place;
+  bool kept_aside;  // users.json: treated as damaged and moved aside
+};
+
+class NotARegularFile : public ::testing::TestWithParam<Intruder> {};
+
+TEST_P(NotARegularFile, IsUnreadableAtOnce) {
+  const auto& c = GetParam();
+  Dirs d;
+  fs::create_directories(d.data);
+  fs::create_directories(d.options().config.path.parent_path());
+  for (const fs::path& p : {d.data / "users.json", d.data / "session.json", d.options().config.path}) c.place(p);
+
+  kvtest::LogCapture log;
+  auto building = std::async(std::launch::async, [&] { return std::make_unique<UserStore>(d.options()); });
+  if (building.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let a reader stuck on a FIFO go, so that the failure is reported instead of hanging.
+    for (const fs::path& p : {d.data / "users.json", d.data / "session.json", d.options().config.path})
+      ::close(::open(p.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "building the store waited on " << c.name;
+  }
+  auto store = building.get();
+  EXPECT_FALSE(store->auth_state().logged_in);
+  EXPECT_EQ(store->config().server_url, "https://vendor.test/api///");
+  EXPECT_NE(log.text().find("Failed to read config.json: "), std::string::npos) << log.text();
+  EXPECT_EQ(fs::exists(d.data / "users.json.damaged"), c.kept_aside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotARegularFile,
+    ::testing::Values(Intruder{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+                      Intruder{"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+                      Intruder{"oversized",
+                               [](const fs::path& p) { spit(p, std::string(kMaxFileBytes + 1, ' ')); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreConcurrency, TwoThreadsSigningInAtOnceLeaveConsistentFiles) {
   Dirs d;

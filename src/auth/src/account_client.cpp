@@ -37,8 +37,10 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
 
   const std::string account_email = reply->email.value_or(email);
   const std::string account_name = reply->name ? *reply->name : (c.kind == Kind::Signup ? name : std::string());
-  store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
-  store.start_session(account_email);
+  error = store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
+  if (error.empty()) error = store.start_session(account_email);
+  if (!error.empty())
+    return AuthResult{false, save_failure(c.kind == Kind::Signup ? "account" : "sign-in", error), store.auth_state()};
   return AuthResult{true, c.kind == Kind::Signup ? "Account created successfully" : "Logged in successfully",
                     store.auth_state()};
 }

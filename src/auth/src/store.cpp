@@ -40,30 +40,40 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 }  // namespace
 
+std::string save_failure(std::string_view what, std::string_view why) {
+  return "The " + std::string(what) + " could not be saved: " + std::string(why);
+}
+
 fs::path default_data_dir() { return user_data_home() / "orlim-kavranel"; }
 
 UserStore::UserStore() : UserStore(StoreOptions{}) {}
 
 UserStore::UserStore(StoreOptions options)
     : data_dir_(std::move(options.data_dir)), write_hooks_(std::move(options.write_hooks)) {
+  auto& log = kavranel::log::target(kLogTarget);
   ensure_private_dir(data_dir_);  // a failure shows later as failed saves
+  // A save killed between its write and its rename leaves its temporary file behind.
+  remove_interrupted_saves(data_dir_, {"users.json", "session.json"});
+  const fs::path config_dir = options.config.path.parent_path();
+  remove_interrupted_saves(config_dir.empty() ? fs::path(".") : config_dir, {"config.json"});
 
   const fs::path users_path = data_dir_ / "users.json";
   FileRead users = read_file(users_path);
+  std::string damage;
   if (users.status == ReadStatus::Ok) {
-    std::string error;
-    if (auto parsed = parse_users(users.content, &error)) {
-      users_ = std::move(*parsed);
-    } else {
-      // The next save would replace the damaged file and its records for good: keep a copy.
-      const fs::path aside = data_dir_ / "users.json.damaged";
-      std::error_code ec;
-      fs::rename(users_path, aside, ec);
-      if (ec)
-        kavranel::log::target(kLogTarget).warn("users.json could not be read: {}", error);
-      else
-        kavranel::log::target(kLogTarget).warn("users.json could not be read ({}); kept as users.json.damaged", error);
-    }
+    if (auto parsed = parse_users(users.content, &damage)) users_ = std::move(*parsed);
+  } else if (users.status == ReadStatus::TooLarge) {
+    damage = users.error;
+  } else if (users.status == ReadStatus::Failed) {
+    log.warn("users.json could not be read: {}", users.error);
+  }
+  if (!damage.empty()) {
+    // The next save would replace the damaged file and its records for good: keep a copy.
+    const fs::path aside = set_aside(users_path);
+    if (aside.empty())
+      log.warn("users.json could not be read: {}", damage);
+    else
+      log.warn("users.json could not be read ({}); kept as {}", damage, aside.filename().string());
   }
   FileRead session = read_file(data_dir_ / "session.json");
   if (session.status == ReadStatus::Ok) {
@@ -83,83 +93,127 @@ AuthState UserStore::auth_state() const {
   return AuthState{true, info_of(it->second), session_->first};
 }
 
-void UserStore::upsert_server_user(const std::string& email, const std::string& name,
-                                   const std::optional<std::string>& company) {
-  {
-    std::unique_lock lock(users_mutex_);
-    if (auto it = users_.find(email); it != users_.end()) {
-      if (!name.empty()) it->second.name = name;
-    } else {
-      users_.emplace(email, new_record(email, name, trimmed_or_none(company), ""));
-    }
+namespace {
+
+// The record under `key` before a change, to put back when the change cannot be saved.
+struct UndoRecord {
+  UserMap& users;
+  std::string key;
+  std::optional<StoredUser> before;
+
+  UndoRecord(UserMap& u, std::string k) : users(u), key(std::move(k)) {
+    if (auto it = users.find(key); it != users.end()) before = it->second;
   }
-  save_users();
+  void undo() {
+    if (before) users[key] = *before;
+    else users.erase(key);
+  }
+};
+
+}  // namespace
+
+std::string UserStore::upsert_server_user(const std::string& email, const std::string& name,
+                                          const std::optional<std::string>& company) {
+  std::unique_lock lock(users_mutex_);
+  UndoRecord undo(users_, email);
+  if (auto it = users_.find(email); it != users_.end()) {
+    if (!name.empty()) it->second.name = name;
+  } else {
+    users_.emplace(email, new_record(email, name, trimmed_or_none(company), ""));
+  }
+  std::string error = save_users_locked();
+  if (!error.empty()) undo.undo();
+  return error;
 }
 
-void UserStore::start_session(const std::string& email) {
+std::string UserStore::start_session(const std::string& email) {
   std::string token = new_uuid_v4();
-  {
-    std::unique_lock lock(session_mutex_);
-    session_ = std::make_pair(std::move(token), email);
-  }
-  save_session();
+  std::unique_lock lock(session_mutex_);
+  Session before = session_;
+  session_ = std::make_pair(std::move(token), email);
+  std::string error = save_session_locked();
+  if (!error.empty()) session_ = std::move(before);
+  return error;
 }
 
 AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider) {
   const std::string key = to_lower_unicode(trim_unicode(email));
+  std::string error;
   {
     std::unique_lock lock(users_mutex_);
+    UndoRecord undo(users_, key);
     if (users_.find(key) == users_.end())
       users_.emplace(key, new_record(key, trim_unicode(name), std::nullopt, "oauth:" + to_lower_unicode(provider)));
+    error = save_users_locked();
+    if (!error.empty()) undo.undo();
   }
-  save_users();
-  start_session(key);
+  if (error.empty()) error = start_session(key);
+  if (!error.empty()) return AuthResult{false, save_failure("sign-in", error), auth_state()};
   return AuthResult{true, "Signed in with " + std::string(provider), auth_state()};
 }
 
 AuthResult UserStore::update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company) {
   bool found = false;
+  std::string error;
   {
     std::shared_lock session_lock(session_mutex_);
     if (session_) {
       std::unique_lock users_lock(users_mutex_);
       if (auto it = users_.find(session_->second); it != users_.end()) {
         found = true;
+        UndoRecord undo(users_, it->first);
         StoredUser& u = it->second;
         if (name) {
           std::string t = trim_unicode(*name);
           if (!t.empty()) u.name = std::move(t);
         }
         if (company) u.company = trimmed_or_none(company);
+        error = save_users_locked();
+        if (!error.empty()) undo.undo();
       }
     }
   }
   if (!found) return AuthResult{false, "Not logged in", auth_state()};
-  save_users();
+  if (!error.empty()) return AuthResult{false, save_failure("profile", error), auth_state()};
   return AuthResult{true, "Profile updated", auth_state()};
 }
 
-AuthState UserStore::logout() {
+AuthState UserStore::logout(std::string* error) {
+  std::string failed;
   {
     std::unique_lock lock(session_mutex_);
+    Session before = std::move(session_);
     session_.reset();
+    failed = save_session_locked();
+    if (!failed.empty()) session_ = std::move(before);
   }
-  save_session();
-  return AuthState::signed_out();
+  if (failed.empty()) return AuthState::signed_out();
+  if (error) *error = save_failure("sign-out", failed);
+  return auth_state();
 }
 
-void UserStore::save_users() const {
+std::string UserStore::save_users() const {
   std::shared_lock lock(users_mutex_);
+  return save_users_locked();
+}
+
+std::string UserStore::save_session() const {
+  std::shared_lock lock(session_mutex_);
+  return save_session_locked();
+}
+
+std::string UserStore::save_users_locked() const {
   std::string error = ensure_private_dir(data_dir_);
   if (error.empty()) error = write_file_atomically(data_dir_ / "users.json", serialize_users(users_), write_hooks_);
   if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save users.json: {}", error);
+  return error;
 }
 
-void UserStore::save_session() const {
-  std::shared_lock lock(session_mutex_);
+std::string UserStore::save_session_locked() const {
   std::string error = ensure_private_dir(data_dir_);
   if (error.empty()) error = write_file_atomically(data_dir_ / "session.json", serialize_session(session_), write_hooks_);
   if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save session.json: {}", error);
+  return error;
 }
 
 }  // namespace app

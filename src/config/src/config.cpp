@@ -42,7 +42,7 @@ KavranelConfig KavranelConfig::load(const ConfigOptions& options) {
   auto& log = kavranel::log::target("app_lib::config");
   KavranelConfig taken{options.builtin_url};
   FileRead f = read_file(options.path);
-  if (f.status == ReadStatus::Failed) {
+  if (f.status == ReadStatus::Failed || f.status == ReadStatus::TooLarge) {
     log.warn("Failed to read config.json: {}", f.error);
   } else if (f.status == ReadStatus::Ok) {
     if (!is_valid_utf8(f.content)) {

@@ -1,6 +1,8 @@
 #include "app/files.hpp"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string errno_text(int err) { return std::strerror(err); }
 
 struct Fd {
   int fd = -1;
@@ -49,16 +51,31 @@ std::string ensure_private_dir(const fs::path& dir) {
   return {};
 }
 
-FileRead read_file(const fs::path& path) {
+FileRead read_file(const fs::path& path, std::size_t max_bytes) {
   FileRead r;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return r;  // any failure to query counts as not found
   r.status = ReadStatus::Failed;
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (f.fd < 0) {
     r.error = errno_text(errno);
     return r;
   }
+  if (::fstat(f.fd, &st) != 0) {
+    r.error = errno_text(errno);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+    return r;
+  }
+  auto too_large = [&] {
+    r.status = ReadStatus::TooLarge;
+    r.error = "the file is larger than " + std::to_string(max_bytes) + " bytes";
+    return r;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
   std::string out;
   char buf[8192];
   for (;;) {
@@ -70,10 +87,44 @@ FileRead read_file(const fs::path& path) {
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) return too_large();  // it grew while being read
   }
   r.status = ReadStatus::Ok;
   r.content = std::move(out);
   return r;
+}
+
+fs::path set_aside(const fs::path& file) {
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string base = file.filename().string() + ".damaged";
+  for (int n = 0; n < 1000; ++n) {
+    const fs::path aside = dir / (n == 0 ? base : base + "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // A file system without RENAME_NOREPLACE: a hard link never replaces an existing name either.
+    if (::link(file.c_str(), aside.c_str()) == 0) {
+      ::unlink(file.c_str());
+      return aside;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void remove_interrupted_saves(const fs::path& dir, std::initializer_list<std::string_view> names) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    for (const std::string_view name : names) {
+      // mkostemp's form: "." + name + "." + six characters.
+      if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.compare(1, name.size(), name) != 0 ||
+          entry[name.size() + 1] != '.')
+        continue;
+      std::error_code type_ec;
+      if (it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
+    }
+  }
 }
 
 std::string write_file_atomically(const fs::path& target, std::string_view bytes, const WriteHooks& hooks) {

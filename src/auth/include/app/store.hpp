@@ -2,8 +2,11 @@
 // The local account store: a cache of the profiles of the accounts that signed in on this computer
 // ("users.json") and the current session ("session.json"), both in the data folder
 // "orlim-kavranel". Two reader-writer locks guard them; when both are needed the session lock is
-// taken first. No operation calls another while it holds a lock, and every save holds a read lock
-// on what it writes while it serialises and writes the file.
+// taken first. No operation calls another while it holds a lock.
+//
+// Every change is saved before the operation answers, under the write lock of what it changed. A
+// save that fails is logged, answered as a failure, and the change is undone in memory, so that
+// what the store holds is always what the disk holds and a restart shows what the reply said.
 
 #include <chrono>
 #include <cstdint>
@@ -80,6 +83,10 @@ std::string new_uuid_v4();
 // RFC 3339 in UTC with "+00:00"; the fraction in 3, 6 or 9 digits, left out when zero.
 std::string format_rfc3339(std::chrono::sys_time<std::chrono::nanoseconds> t);
 
+// The failure message of an operation whose change could not be saved: "The <what> could not be
+// saved: <why>".
+std::string save_failure(std::string_view what, std::string_view why);
+
 // user_data_home() / "orlim-kavranel"
 std::filesystem::path default_data_dir();
 
@@ -102,15 +109,23 @@ class UserStore {
   // The account service base URL: the settings' server_url without any trailing '/'.
   std::string api_base() const;
   AuthState auth_state() const;
-  void upsert_server_user(const std::string& email, const std::string& name, const std::optional<std::string>& company);
-  void start_session(const std::string& email);
+  // These return the empty text when the change reached the disk, else why it did not (the change
+  // is then undone).
+  std::string upsert_server_user(const std::string& email, const std::string& name,
+                                 const std::optional<std::string>& company);
+  std::string start_session(const std::string& email);
   AuthResult oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider);
   AuthResult update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company);
-  AuthState logout();
-  void save_users() const;
-  void save_session() const;
+  // The signed-out state; when the session file cannot be cleared, the session stays, `error` (if
+  // given) says why and the current state is returned.
+  AuthState logout(std::string* error = nullptr);
+  std::string save_users() const;
+  std::string save_session() const;
 
  private:
+  std::string save_users_locked() const;    // users_mutex_ held
+  std::string save_session_locked() const;  // session_mutex_ held
+
   std::filesystem::path data_dir_;
   KavranelConfig config_;
   WriteHooks write_hooks_;

@@ -159,8 +159,13 @@ class Dispatcher final : public CommandDispatcher {
         auto company = args.optional_text("company");
         return to_json(store->update_profile(new_name, company));
       }
-      case Command::Logout:
-        return to_json(state(services_.store, "store", name)->logout());
+      case Command::Logout: {
+        // A session that cannot be cleared on disk stays: the call is refused with the reason.
+        std::string error;
+        AuthState after = state(services_.store, "store", name)->logout(&error);
+        if (!error.empty()) throw Rejection{error};
+        return to_json(after);
+      }
       case Command::Login: {
         const auto& store = state(services_.store, "store", name);
         Args args(name, args_json);
