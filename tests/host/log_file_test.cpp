@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
 
@@ -138,3 +140,27 @@ TEST(LogFile, FolderFollowsXdgStateHome) {
 }
 
 }  // namespace
+
+TEST(LogFile, FolderAndFileArePrivate) {
+  TempDir d;
+  ::umask(022);
+  // A new folder (and its missing parents), an existing one left open to others, a file left open
+  // to others, and a file started anew at the limit.
+  const fs::path fresh = d.path / "state" / "tamrok-vostrel" / "tamrok-vostrel.log";
+  log_once(fresh, "x");
+  fs::create_directories(d.path / "open");
+  fs::permissions(d.path / "open", fs::perms::all);
+  write_bytes(d.path / "open" / "tamrok-vostrel.log", 10);
+  fs::permissions(d.path / "open" / "tamrok-vostrel.log", fs::perms::all);
+  log_once(d.path / "open" / "tamrok-vostrel.log", "y");
+  write_bytes(d.path / "full.log", app::kLogFileLimit);
+  fs::permissions(d.path / "full.log", fs::perms::all);
+  log_once(d.path / "full.log", "z");
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask); };
+  EXPECT_EQ(mode(fresh.parent_path()), 0700u);
+  EXPECT_EQ(mode(fresh.parent_path().parent_path()), 0700u);
+  EXPECT_EQ(mode(fresh), 0600u);
+  EXPECT_EQ(mode(d.path / "open"), 0700u);
+  EXPECT_EQ(mode(d.path / "open" / "tamrok-vostrel.log"), 0600u);
+  EXPECT_EQ(mode(d.path / "full.log"), 0600u);
+}

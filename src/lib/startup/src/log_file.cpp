@@ -1,6 +1,8 @@
 #include "app/log_file.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,16 +25,41 @@ std::filesystem::path log_folder() {
   return fs::path(".");
 }
 
+namespace {
+
+// The log names the signed-in user's address: its folder is private (0700), like the data folders.
+void make_private_folder(const std::filesystem::path& dir) {
+  std::filesystem::path prefix;
+  for (const auto& part : dir) {
+    prefix /= part;
+    if (part.empty() || part == "/") continue;
+    ::mkdir(prefix.c_str(), 0700);
+  }
+  ::chmod(dir.c_str(), 0700);
+}
+
+// Opens the log file for appending (or anew), private to the user (0600).
+std::FILE* open_private(const std::filesystem::path& path, bool truncate) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND), 0600);
+  if (fd < 0) return nullptr;
+  ::fchmod(fd, 0600);
+  std::FILE* f = ::fdopen(fd, truncate ? "wb" : "ab");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+}  // namespace
+
 CappedFileSink::CappedFileSink(std::filesystem::path file, std::uint64_t limit)
     : path_(std::move(file)), limit_(limit) {
   std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  if (path_.has_parent_path()) make_private_folder(path_.parent_path());
   const auto existing = std::filesystem::file_size(path_, ec);
   if (!ec && existing >= limit_) {
     start_new_file();
     return;
   }
-  file_ = std::fopen(path_.c_str(), "ab");
+  file_ = open_private(path_, false);
   size_ = ec ? 0 : existing;
 }
 
@@ -44,7 +71,7 @@ void CappedFileSink::start_new_file() {
   if (file_ != nullptr) std::fclose(file_);
   std::error_code ec;
   std::filesystem::remove(path_, ec);
-  file_ = std::fopen(path_.c_str(), "wb");
+  file_ = open_private(path_, true);
   size_ = 0;
 }
 
