@@ -4,17 +4,20 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+program=build/src/host/tamrok-vostrel
+
+# The window needs a desktop session: say so at once, before installing and building anything.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Tamrok Vostrel needs a graphical desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2
+  echo "Start it from your desktop, or under a virtual display (package xvfb): xvfb-run -a scripts/run.sh" >&2
+  exit 1
+fi
+
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)"
 
-program=build/src/host/tamrok-vostrel
 if [ -x "$program" ]; then
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Tamrok Vostrel needs a graphical desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2
-    echo "Start it from your desktop, or under a virtual display: xvfb-run -a $program" >&2
-    exit 1
-  fi
   exec "$program" "$@"
 fi
 

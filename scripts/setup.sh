@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libasio-dev libbrotli-dev uuid-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgl1-mesa-dri
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji
+  xvfb xauth dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji fonts-noto-cjk
   nodejs python3
 )
 

@@ -502,6 +502,120 @@ def unknown_path(w, p):
     main_page_shown(p)
 
 
+# --- what a person sees, at the window's first size and at its minimum -------------------------
+
+SIZES = ((1280, 820), (900, 600))
+LEE = ("lee@example.com", "jeet-kune-do", "李小龍")
+
+
+def resize(p, width, height):
+    """The window at `width` × `height`; the page's viewport follows (no frame under Xvfb)."""
+    p.set_window_size(width, height)
+    p.wait("return window.innerWidth === arguments[0] && window.innerHeight === arguments[1];", width, height,
+           what=f"a {width}×{height} viewport")
+    p.wait_settled()
+
+
+# Each figure ([data-figure]) on one line inside its card or tile: its text's line boxes share one
+# top, and its box holds it whole. The widest text the byte formatting gives, in a copy of the
+# figure beside it, must fit as well.
+FIGURES_ON_ONE_LINE = """
+const lines = (e) => {
+  const r = document.createRange();
+  r.selectNodeContents(e);
+  return new Set(Array.from(r.getClientRects()).filter((x) => x.width > 0).map((x) => Math.round(x.top))).size;
+};
+const fits = (e) => {
+  const box = (e.closest('[data-testid]') || e.parentElement).getBoundingClientRect();
+  const r = document.createRange();
+  r.selectNodeContents(e);
+  const text = r.getBoundingClientRect();
+  return text.left >= box.left - 0.5 && text.right <= box.right + 0.5;
+};
+return Array.from(document.querySelectorAll('[data-figure]')).flatMap((e) => {
+  const widest = e.cloneNode(false);
+  widest.textContent = '1023.9 MB';
+  e.after(widest);
+  const found = [[e.innerText, lines(e), fits(e)], ['1023.9 MB beside ' + e.innerText, lines(widest), fits(widest)]];
+  widest.remove();
+  return found;
+});
+"""
+
+# Each character of the text drawn alone on a canvas in the element's own font: characters that no
+# installed font holds are all drawn as the same box (or not at all), real glyphs differ.
+GLYPHS_DRAWN = """
+const e = document.querySelector(arguments[0]);
+const style = getComputedStyle(e);
+const canvas = document.createElement('canvas');
+canvas.width = 64; canvas.height = 64;
+const g = canvas.getContext('2d', {willReadFrequently: true});
+g.font = `${style.fontWeight} 40px ${style.fontFamily}`;
+g.textBaseline = 'top';
+const pictures = Array.from(e.innerText.trim()).map((ch) => {
+  g.clearRect(0, 0, 64, 64);
+  g.fillStyle = '#000';
+  g.fillText(ch, 4, 4);
+  return Array.from(g.getImageData(0, 0, 64, 64).data.filter((_, i) => i % 4 === 3)).join(',');
+});
+const inked = pictures.filter((p) => /[1-9]/.test(p)).length;
+return {characters: pictures.length, inked, distinct: new Set(pictures).size};
+"""
+
+
+def content_scroll(p):
+    return p.js("return document.querySelector('[data-testid=content]').scrollTop;")
+
+
+def scroll_content_down(p):
+    """Scrolls the current view as far down as it goes; how far that is."""
+    return p.js("const c = document.querySelector('[data-testid=content]'); c.scrollTop = c.scrollHeight;"
+                "return c.scrollTop;")
+
+
+@case(vendor_script=["user %s %s %s" % LEE])
+def what_a_person_sees(w, p):
+    """Every view at the window's first size and at its minimum, pictured: each view opens at its
+    top whatever the scroll of the one before, no figure breaks inside itself, and a name in
+    Chinese characters is drawn with its glyphs."""
+    for width, height in SIZES:
+        resize(p, width, height)
+        sign_in_screen_shown(p)
+        w.screenshot(f"sign-in-{width}x{height}")
+        p.find("#auth-toggle").click()
+        sign_in_screen_shown(p, "signup")
+        w.screenshot(f"sign-up-{width}x{height}")
+        p.find("#auth-toggle").click()
+
+    sign_in(p, *LEE[:2])
+    scrolled_from = []
+    for width, height in SIZES:
+        resize(p, width, height)
+        for view in ("domains", "alerts", "account", "overview"):  # each from the one before
+            before = scroll_content_down(p)
+            open_view(p, view)
+            equal(content_scroll(p), 0, f"{view} at {width}×{height} opens at its top (came from {before} px down)")
+            if before > 0:
+                scrolled_from.append(view)
+            check(p.testid(f"view-{view}").displayed, f"the {view} view is shown")
+            if view == "overview":
+                p.wait_text('[data-testid="core-state"]', "kavranel-core ready")
+            if view == "account":
+                # A name in Chinese characters, and its initial, drawn with their glyphs.
+                p.wait_text('[data-testid="profile-name"]', LEE[2])
+                equal(p.text_of('[data-testid="profile-initials"]'), "李", "initials of a one-word name")
+                for testid in ("profile-name", "profile-initials"):
+                    drawn = p.js(GLYPHS_DRAWN, f'[data-testid="{testid}"]')
+                    check(drawn["inked"] == drawn["characters"] and drawn["distinct"] == drawn["characters"],
+                          f"{testid} drawn with its glyphs: {drawn}")
+            if view in ("overview", "account"):
+                for text, lines, fits in p.js(FIGURES_ON_ONE_LINE):
+                    check(lines == 1 and fits, f"figure {text!r} at {width}×{height}: {lines} line(s), "
+                          f"{'inside' if fits else 'outside'} its box")
+            w.screenshot(f"{view}-{width}x{height}")
+    check(len(scrolled_from) >= 2, f"views were reached from a scrolled view: {scrolled_from}")
+
+
 # --- runner --------------------------------------------------------------------------------------
 
 def main():

@@ -302,6 +302,8 @@ class World:
     def screenshot(self, name):
         os.makedirs(self.options.screens, exist_ok=True)
         self.program.wait_settled()
+        # Two frames more, so that the picture is of what was painted once the page was still.
+        self.program.js_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         return self.program.screenshot(os.path.join(self.options.screens, f"{name}.png"))
 
     def _failed(self, session, message):

@@ -111,6 +111,9 @@ class Session:
     def url(self):
         return self.call("GET", "/url")
 
+    def set_window_size(self, width, height):
+        return self.call("POST", "/window/rect", {"width": width, "height": height})
+
     def screenshot(self, path):
         png = base64.b64decode(self.call("GET", "/screenshot"))
         with open(path, "wb") as f:

@@ -1,6 +1,9 @@
 // The host's rules: which pages the bridge answers, which links leave for the browser, and the
 // framing of the bridge's messages and replies.
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -125,5 +128,21 @@ TEST(BridgeFraming, HostOperationNames) {
   EXPECT_EQ(host_operation_for("get_status"), "");
   EXPECT_EQ(host_operation_for("Open_url"), "");
 }
+
+#ifdef KV_UI_STYLE_SHEET
+// The colour the view and the window show before the page paints is the page's own background.
+TEST(FirstFrame, TheBaseColourIsTheInterfacesDarkestSurface) {
+  std::ifstream in(KV_UI_STYLE_SHEET);
+  ASSERT_TRUE(in) << KV_UI_STYLE_SHEET;
+  std::stringstream sheet;
+  sheet << in.rdbuf();
+  const std::string text = sheet.str();
+  std::smatch token;
+  ASSERT_TRUE(std::regex_search(text, token, std::regex(R"(--color-surface-950:\s*(#[0-9a-fA-F]{6})\s*;)")));
+  EXPECT_EQ(token[1].str(), kInterfaceBaseColour);
+  // ... and the document and its body are painted with that token.
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(html,\s*body\s*\{[^}]*background:\s*var\(--color-surface-950\))")));
+}
+#endif
 
 }  // namespace

@@ -420,6 +420,10 @@ void GtkHost::State::build_view() {
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                       content_manager, "is-controlled-by-automation",
                                       options.automation ? TRUE : FALSE, nullptr));
+  GdkRGBA base{};
+  if (gdk_rgba_parse(&base, std::string(kInterfaceBaseColour).c_str())) {
+    webkit_web_view_set_background_color(view, &base);
+  }
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
   // The default rendering policy: with rendering forced to software, a view driven by
@@ -471,6 +475,15 @@ void GtkHost::State::build_window() {
   const WindowSpec* spec = context->manifest.window(kMainWindowLabel);
   if (spec == nullptr) throw std::runtime_error("the manifest has no window main");
   main_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // The window behind the view in the interface's base colour too (it shows while the view is
+  // being mapped, and the theme's own is light).
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string window_css = "window { background-color: " + std::string(kInterfaceBaseColour) + "; }";
+  if (gtk_css_provider_load_from_data(css, window_css.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(main_widget), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_object_unref(css);
   gtk_window_set_title(GTK_WINDOW(main_widget), spec->title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(main_widget), static_cast<int>(spec->inner_size.width),
                               static_cast<int>(spec->inner_size.height));

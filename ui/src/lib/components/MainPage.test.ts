@@ -370,4 +370,22 @@ describe('views', () => {
 		await click('nav-overview');
 		expect(screen.getByTestId('view-overview')).toBeTruthy();
 	});
+
+	it('opens every view at its top, whatever the scroll position of the view before', async () => {
+		await mount();
+		// button pressed, view it shows
+		const steps = [
+			['nav-domains', 'view-domains'],
+			['nav-overview', 'view-overview'],
+			['view-all-alerts', 'view-alerts'],
+			['nav-account', 'view-account'],
+			['nav-overview', 'view-overview']
+		];
+		for (const [button, shown] of steps) {
+			screen.getByTestId('content').scrollTop = 480;
+			await click(button);
+			expect(screen.getByTestId(shown)).toBeTruthy();
+			expect(screen.getByTestId('content').scrollTop, `${shown} after ${button}`).toBe(0);
+		}
+	});
 });

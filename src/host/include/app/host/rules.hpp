@@ -14,6 +14,10 @@ inline constexpr std::string_view kAppScheme = "tamrok";
 inline constexpr std::string_view kAppAuthority = "app";
 inline constexpr std::string_view kAppRootUri = "tamrok://app/";
 
+// The interface's base colour (its darkest surface, the page background). The view and the window
+// are painted with it from the first frame, so that no white window shows before the page paints.
+inline constexpr std::string_view kInterfaceBaseColour = "#06080d";
+
 // True for an address of the app's own origin: "tamrok://app" followed by nothing, "/", "?" or
 // "#". Anything else (another host, user info, a port, another scheme) is not the app's.
 bool is_app_uri(std::string_view uri);
