@@ -259,6 +259,7 @@ def run(opts, variant, settle, cpu_secs):
     finally:
         session.close()
     r["variant"] = variant["name"]
+    r["load"] = os.getloadavg()[0]
     return r
 
 
@@ -293,6 +294,7 @@ def run_main_page(opts, settle, cpu_secs):
         world.close()
         world.remove()
     r["variant"] = "program, main page"
+    r["load"] = os.getloadavg()[0]
     return r
 
 
@@ -316,6 +318,8 @@ def report(runs, setting, opts):
         return [r[key] * scale for r in by.get(name, []) if key in r]
 
     print(f"\nprogram's rendering setting: {setting or '(none: WebKit defaults)'}")
+    loads = [r["load"] for r in runs if "load" in r]
+    print(f"load average (1 min) at the end of the runs: {summary(loads, '{:.1f}')}")
     print("median (min–max) n\n")
     w = max(len(n) for n in names) + 2
     print(f"{'':{w}}{'start ms':>28}{'RSS MiB':>28}{'PSS MiB':>28}{'CPU % of a core':>28}")
@@ -365,6 +369,8 @@ def main():
     ap.add_argument("--cpu", type=int, default=0, metavar="K", help="also measure CPU in the first K rounds")
     ap.add_argument("--cpu-secs", type=float, default=60.0)
     ap.add_argument("--main-page", action="store_true", help="in the CPU rounds, the program on its main page too")
+    ap.add_argument("--setting", action="append", metavar="NAME=VALUE",
+                    help="the program's rendering variables for the bare window, instead of reading them")
     ap.add_argument("--json", help="write every run's raw figures to this file")
     ap.add_argument("--timeout", type=float, default=90.0)
     ap.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
@@ -402,6 +408,8 @@ def main():
     wb = run(opts, bare_default, 3, 0)
     setting = {k: v for k, v in wp["web_env"].items() if wb["web_env"].get(k) != v and k.startswith(("WEBKIT_", "GSK_",
                "GDK_", "LIBGL_", "GALLIUM_", "MESA_", "JSC_"))}
+    if opts.setting:
+        setting = dict(item.split("=", 1) for item in opts.setting)
     variants = [program, bare_default]
     if setting:
         variants.append({"name": "bare, program's setting", "kind": "bare", "binary": opts.bare, "env": setting})
