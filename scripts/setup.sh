@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  nlohmann-json3-dev libre2-dev libabsl-dev liblz4-dev libxxhash-dev libvectorscan-dev
+  nlohmann-json3-dev libpcre2-dev libabsl-dev liblz4-dev libxxhash-dev libvectorscan-dev
   libspdlog-dev libfmt-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libasio-dev libbrotli-dev uuid-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgl1-mesa-dri

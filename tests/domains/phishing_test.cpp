@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include <re2/re2.h>
-
 #include "kavranel/phishing/modules.hpp"
 
 namespace kavranel::phishing {
@@ -34,13 +32,13 @@ struct MatchCase {
 
 class LinkScannerMatching : public ::testing::TestWithParam<MatchCase> {
  protected:
-  static const re2::RE2& re(const LinkScanner& s, std::string_view which) {
-    if (which == "ip_host") return *s.ip_host_re;
-    if (which == "data_html") return *s.data_html_re;
-    if (which == "punycode") return *s.punycode_re;
-    if (which == "double_ext") return *s.double_ext_re;
-    if (which == "userinfo") return *s.userinfo_re;
-    return *s.redirect_param_re;
+  static const Regex& re(const LinkScanner& s, std::string_view which) {
+    if (which == "ip_host") return s.ip_host_re;
+    if (which == "data_html") return s.data_html_re;
+    if (which == "punycode") return s.punycode_re;
+    if (which == "double_ext") return s.double_ext_re;
+    if (which == "userinfo") return s.userinfo_re;
+    return s.redirect_param_re;
   }
   static const LinkScanner& scanner() {
     static const LinkScanner s;
@@ -50,7 +48,7 @@ class LinkScannerMatching : public ::testing::TestWithParam<MatchCase> {
 
 TEST_P(LinkScannerMatching, PartialMatch) {
   const MatchCase& c = GetParam();
-  EXPECT_EQ(re2::RE2::PartialMatch(c.text, re(scanner(), c.pattern)), c.matches) << c.pattern << " on " << c.text;
+  EXPECT_EQ(re(scanner(), c.pattern).matches(c.text), c.matches) << c.pattern << " on " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

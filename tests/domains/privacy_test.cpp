@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "kavranel/core/log.hpp"
@@ -45,7 +44,7 @@ TEST(PiiTable, EveryRowCompilesInTableOrder) {
     EXPECT_EQ(scanner.patterns[i].name, pii_pattern_table[i].name);
     EXPECT_EQ(scanner.patterns[i].category, pii_pattern_table[i].category);
     EXPECT_EQ(scanner.patterns[i].confidence, pii_pattern_table[i].confidence);
-    EXPECT_TRUE(scanner.patterns[i].regex->ok());
+    EXPECT_EQ(scanner.patterns[i].regex.pattern(), pii_pattern_table[i].pattern);
   }
 }
 
@@ -174,26 +173,22 @@ TEST(PiiTable, PatternsFindWhatTheirRowsName) {
   for (const MatchCase& c : cases) {
     const PiiPattern* p = pattern_named(scanner, c.row);
     ASSERT_NE(p, nullptr) << c.row;
-    std::string group;
-    bool found = false;
-    if (p->regex->NumberOfCapturingGroups() == 0) {
-      found = RE2::PartialMatch(c.text, *p->regex);
-    } else {
-      found = RE2::PartialMatch(c.text, *p->regex, &group);
-    }
-    EXPECT_EQ(found, c.matches) << c.row << ": " << c.text;
+    const auto found = p->regex.find(c.text);
+    EXPECT_EQ(found.has_value(), c.matches) << c.row << ": " << c.text;
     if (found && c.matches) {
-      EXPECT_EQ(group, c.capture) << c.row;
+      EXPECT_EQ(found->group.value_or(""), c.capture) << c.row;
+      EXPECT_EQ(found->group.has_value(), p->regex.capture_count() > 0) << c.row;
     }
   }
 }
 
-// The engine's \d, \s and \b are ASCII-only: digits of other scripts are not matched at all, and
-// the validators reject them as well.
-TEST(PiiTable, DigitsOfOtherScriptsAreNotPersonalNumbers) {
+// "\d" matches the decimal digits of every script, but the validators count ASCII digits only.
+TEST(PiiTable, DigitsOfOtherScriptsMatchButFailTheValidator) {
   const PiiScanner scanner;
   const std::string arabic_indic = "\xD9\xA1\xD9\xA2\xD9\xA3-\xD9\xA4\xD9\xA5-\xD9\xA6\xD9\xA7\xD9\xA8\xD9\xA9";
-  EXPECT_FALSE(RE2::PartialMatch(arabic_indic, *pattern_named(scanner, "US SSN")->regex));
+  const auto found = pattern_named(scanner, "US SSN")->regex.find(arabic_indic);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->group, arabic_indic);
   EXPECT_FALSE(validate_us_ssn(arabic_indic));
 }
 
@@ -222,12 +217,11 @@ TEST_F(LogCapture, AFailingPatternIsLeftOutWithOneWarning) {
     if (i == 4) continue;
     EXPECT_EQ(patterns[j++].name, rows[i].name);
   }
-  RE2::Options quiet;
-  quiet.set_log_errors(false);
-  const RE2 reference{std::string(broken), quiet};
-  ASSERT_FALSE(reference.ok());
+  const RegexCompilation reference = compile_regex(broken);
+  ASSERT_FALSE(reference.regex);
+  ASSERT_FALSE(reference.error.empty());
   const std::string line = "[kavranel_privacy::pii_scanner][WARN] Failed to compile PII regex 'Indian Aadhaar': " +
-                           reference.error() + "\n";
+                           reference.error + "\n";
   const std::string logged = text();
   EXPECT_NE(logged.find(line), std::string::npos) << logged;
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
@@ -235,9 +229,9 @@ TEST_F(LogCapture, AFailingPatternIsLeftOutWithOneWarning) {
 
 TEST_F(LogCapture, NamesWithBracesAreLoggedAsTheyAre) {
   std::vector<PiiPattern> patterns;
-  add_pattern(patterns, "Row {0} {}", "(?<name>x)", PiiClass::Credential, "token", Severity::High, std::nullopt, 0.5,
+  add_pattern(patterns, "Row {0} {}", "(?<name>x", PiiClass::Credential, "token", Severity::High, std::nullopt, 0.5,
               std::nullopt);
-  add_pattern(patterns, "Look-ahead", "a(?=b)", PiiClass::Credential, "token", Severity::High, std::nullopt, 0.5,
+  add_pattern(patterns, "Range {}", "[z-a]", PiiClass::Credential, "token", Severity::High, std::nullopt, 0.5,
               std::nullopt);
   add_pattern(patterns, "Fine", "ab+", PiiClass::Credential, "token", Severity::High, "US", 0.5, accept_any);
   ASSERT_EQ(patterns.size(), 1u);
@@ -245,7 +239,7 @@ TEST_F(LogCapture, NamesWithBracesAreLoggedAsTheyAre) {
   EXPECT_EQ(patterns[0].region, std::optional<std::string_view>("US"));
   const std::string logged = text();
   EXPECT_NE(logged.find("Failed to compile PII regex 'Row {0} {}': "), std::string::npos) << logged;
-  EXPECT_NE(logged.find("Failed to compile PII regex 'Look-ahead': "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Failed to compile PII regex 'Range {}': "), std::string::npos) << logged;
 }
 
 TEST_F(LogCapture, TheBuiltInTableLogsNothing) {
@@ -280,7 +274,10 @@ TEST(PiiValidators, ChecksumsAndPlausibility) {
       {"ssn area 999", validate_us_ssn, "999-12-3456", false},
       {"ssn group 00", validate_us_ssn, "123-00-4567", false},
       {"ssn serial 0000", validate_us_ssn, "123-45-0000", false},
-      {"ssn with a letter", validate_us_ssn, "123-45-6789X", false},
+      {"ssn with a letter", validate_us_ssn, "123-45-6789X", true},
+      {"ssn with a label", validate_us_ssn, "SSN 123-45-6789", true},
+      {"ssn with slashes", validate_us_ssn, "123/45/6789", true},
+      {"ssn with a digit of another script", validate_us_ssn, "123-45-6789\xD9\xA3", true},
       {"ssn empty", validate_us_ssn, "", false},
 
       {"sin luhn", validate_ca_sin, "130 692 544", true},
@@ -361,8 +358,9 @@ TEST(PiiValidators, Iban) {
   for (const auto& [text, passes] : cases) EXPECT_EQ(validate_iban(text), passes) << text;
 }
 
-TEST(PiiValidators, StrayCharactersFailTheDigitTests) {
-  // The same digits that pass with separators fail once another character joins them.
+TEST(PiiValidators, OnlyTheAsciiDigitsCount) {
+  // Other characters around and between the digits are dropped before the test: the same digits
+  // give the same result, and a digit of another script never adds to the count.
   const std::vector<std::pair<Validator, std::string>> valid{
       {validate_us_ssn, "123-45-6789"},       {validate_ca_sin, "130 692 544"},
       {validate_uk_nhs, "943 476 5919"},      {validate_in_aadhaar, "2345 6789 0123"},
@@ -371,9 +369,12 @@ TEST(PiiValidators, StrayCharactersFailTheDigitTests) {
       {validate_aba_routing, "021000021"}};
   for (const auto& [v, text] : valid) {
     EXPECT_TRUE(v(text)) << text;
-    EXPECT_FALSE(v(text + "x")) << text;
-    EXPECT_FALSE(v("#" + text)) << text;
-    EXPECT_FALSE(v(text + "\xD9\xA3")) << text;  // a digit of another script
+    EXPECT_TRUE(v(text + "x")) << text;
+    EXPECT_TRUE(v("#" + text)) << text;
+    EXPECT_TRUE(v(text + "\xD9\xA3")) << text;  // a digit of another script
+    EXPECT_TRUE(v("\xff" + text + "\xC2")) << text;  // bytes that are not UTF-8
+    // One digit replaced by a digit of another script leaves too few.
+    EXPECT_FALSE(v(text.substr(0, text.size() - 1) + "\xD9\xA3")) << text;
     EXPECT_FALSE(v(text.substr(0, text.size() - 1) + "\xff")) << text;
   }
 }
@@ -385,8 +386,6 @@ TEST(PiiValidators, Helpers) {
             "abcdef\xE2\x80\x8Bg");  // the zero-width space is not white space
   EXPECT_EQ(strip_whitespace("\xff \xC2"), "\xff\xC2");
   EXPECT_EQ(iban_letters_to_digits("AZ09a-"), "103509a-");
-  EXPECT_TRUE(digits_and_separators_only("1 2-3.4\xC2\xA0" "5"));
-  EXPECT_FALSE(digits_and_separators_only("1/2"));
 }
 
 // ---------------------------------------------------------------------------------------------

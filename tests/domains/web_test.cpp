@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <re2/re2.h>
-
 #include "kavranel/web/modules.hpp"
 
 namespace kavranel::web {
@@ -37,8 +35,7 @@ TEST(WafRules, ThirtySevenRulesInTableOrder) {
     EXPECT_EQ(rules[i].name, waf_rule_table[i].name);
     EXPECT_EQ(rules[i].count, 0u);
     EXPECT_TRUE(rules[i].enabled);
-    ASSERT_TRUE(rules[i].regex);
-    EXPECT_EQ(rules[i].regex->pattern(), waf_rule_table[i].pattern);
+    EXPECT_EQ(rules[i].regex.pattern(), waf_rule_table[i].pattern);
     const std::uint32_t score = rules[i].severity == Severity::Critical ? 5 : rules[i].severity == Severity::High ? 4 : 3;
     EXPECT_EQ(rules[i].score, score);
   }
@@ -110,7 +107,7 @@ TEST(WafRules, PatternThatDoesNotCompileIsLeftOut) {
   agents[2] = "(?:dirbuster";
   const auto compiled = compile_agent_patterns(agents);
   ASSERT_EQ(compiled.size(), 6u);
-  EXPECT_EQ(compiled[2]->pattern(), agent_pattern_table[3]);
+  EXPECT_EQ(compiled[2].pattern(), agent_pattern_table[3]);
 }
 
 struct MatchCase {
@@ -123,7 +120,7 @@ class WafRuleMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(WafRuleMatching, PartialMatch) {
   const auto& c = GetParam();
-  EXPECT_EQ(re2::RE2::PartialMatch(c.text, *waf().rules[c.rule - 1].regex), c.matches)
+  EXPECT_EQ(waf().rules[c.rule - 1].regex.matches(c.text), c.matches)
       << "rule " << c.rule << " on " << c.text;
 }
 

@@ -3,25 +3,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <re2/re2.h>
+#include <utility>
 
 #include "kavranel/core/log.hpp"
 
 namespace kavranel::phishing {
 
-std::unique_ptr<re2::RE2> compile_required(std::string_view pattern) {
-  re2::RE2::Options options;
-  options.set_log_errors(false);
-  auto re = std::make_unique<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
-  if (!re->ok()) {
-    const std::string error = re->error();
+Regex compile_required(std::string_view pattern) {
+  RegexCompilation compiled = compile_regex(pattern);
+  if (!compiled.regex) {
+    const std::string& error = compiled.error;
     log::target("kavranel_phishing::link_scanner").error("Failed to compile link pattern '{}': {}", pattern, error);
     std::fprintf(stderr, "Link Scanner: failed to compile pattern '%.*s': %s\n", static_cast<int>(pattern.size()),
                  pattern.data(), error.c_str());
     std::abort();
   }
-  return re;
+  return std::move(*compiled.regex);
 }
 
 LookalikeDomain::LookalikeDomain() = default;

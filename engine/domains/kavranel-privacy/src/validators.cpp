@@ -58,12 +58,9 @@ void for_each_code_point(std::string_view s, F&& f) {
   }
 }
 
-// The digit values of a text made of digits and separators only; empty for any other text, so
-// that the length test that follows fails.
-std::vector<std::uint8_t> checked_digits(std::string_view text) {
-  if (!digits_and_separators_only(text)) return {};
-  return digit_values(text);
-}
+// The digit values left once the text is reduced to its ASCII digits, as ascii_digits reduces it:
+// separators, letters and digits of other scripts are all dropped.
+std::vector<std::uint8_t> reduced_digits(std::string_view text) { return digit_values(text); }
 
 template <std::size_t N>
 unsigned weighted_sum(const std::vector<std::uint8_t>& d, const std::array<unsigned, N>& weights) {
@@ -126,16 +123,8 @@ std::string iban_letters_to_digits(std::string_view text) {
   return out;
 }
 
-bool digits_and_separators_only(std::string_view text) {
-  bool ok = true;
-  for_each_code_point(text, [&](char32_t cp, std::string_view) {
-    if (!((cp >= '0' && cp <= '9') || cp == '-' || cp == '.' || is_white_space(cp))) ok = false;
-  });
-  return ok;
-}
-
 bool validate_us_ssn(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 9) return false;
   const unsigned area = d[0] * 100u + d[1] * 10u + d[2];
   const unsigned group = d[3] * 10u + d[4];
@@ -144,13 +133,13 @@ bool validate_us_ssn(std::string_view text) {
 }
 
 bool validate_ca_sin(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 9 || d[0] == 0 || d[0] == 8) return false;
   return luhn(d);
 }
 
 bool validate_uk_nhs(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 10) return false;
   const unsigned r = weighted_sum(d, std::array<unsigned, 9>{10, 9, 8, 7, 6, 5, 4, 3, 2}) % 11;
   const unsigned check = r == 0 ? 0 : 11 - r;
@@ -158,12 +147,12 @@ bool validate_uk_nhs(std::string_view text) {
 }
 
 bool validate_in_aadhaar(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   return d.size() == 12 && d[0] >= 2;
 }
 
 bool validate_br_cpf(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 11) return false;
   bool all_equal = true;
   for (std::uint8_t v : d) all_equal = all_equal && v == d[0];
@@ -177,7 +166,7 @@ bool validate_br_cpf(std::string_view text) {
 }
 
 bool validate_jp_my_number(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 12) return false;
   const unsigned r = weighted_sum(d, std::array<unsigned, 11>{6, 5, 4, 3, 2, 7, 6, 5, 4, 3, 2}) % 11;
   const unsigned check = r < 2 ? 0 : 11 - r;
@@ -185,13 +174,13 @@ bool validate_jp_my_number(std::string_view text) {
 }
 
 bool validate_au_tfn(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 9) return false;
   return weighted_sum(d, std::array<unsigned, 9>{1, 4, 3, 7, 5, 8, 6, 9, 10}) % 11 == 0;
 }
 
 bool validate_credit_card(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() < 13 || d.size() > 19 || d[0] < 3 || d[0] > 6) return false;
   return luhn(d);
 }
@@ -213,7 +202,7 @@ bool validate_iban(std::string_view text) {
 }
 
 bool validate_aba_routing(std::string_view text) {
-  const auto d = checked_digits(text);
+  const auto d = reduced_digits(text);
   if (d.size() != 9) return false;
   const unsigned sum = 3 * (d[0] + d[3] + d[6]) + 7 * (d[1] + d[4] + d[7]) + (d[2] + d[5] + d[8]);
   return sum % 10 == 0;

@@ -12,10 +12,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
-
-namespace re2 {
-class RE2;
-}
+#include "kavranel/core/regex.hpp"
 
 namespace kavranel::phishing {
 
@@ -30,7 +27,7 @@ inline constexpr std::string_view redirect_param_pattern =
 
 // Compiles a pattern the module cannot do without; a pattern that does not compile ends the
 // process with the engine's error.
-std::unique_ptr<re2::RE2> compile_required(std::string_view pattern);
+Regex compile_required(std::string_view pattern);
 
 struct TextPair {
   std::string first, second;
@@ -65,7 +62,7 @@ class LinkScanner : public kit::Module<LinkScanner> {
   LinkScanner();
   ~LinkScanner();
 
-  std::unique_ptr<re2::RE2> ip_host_re, data_html_re, punycode_re, double_ext_re, userinfo_re, redirect_param_re;
+  Regex ip_host_re, data_html_re, punycode_re, double_ext_re, userinfo_re, redirect_param_re;
   Map primary_map;
   TextSet text_set;
   TextCache cache{200000};

@@ -3,18 +3,15 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "kavranel/core/alert.hpp"
+#include "kavranel/core/regex.hpp"
 #include "kavranel/privacy/validators.hpp"
-
-namespace re2 {
-class RE2;
-}
 
 namespace kavranel::privacy {
 
@@ -34,14 +31,10 @@ struct PiiRow {
   std::optional<Validator> validator;
 };
 
-struct RegexDeleter {
-  void operator()(re2::RE2* regex) const;
-};
-
 // One compiled row. Its texts are the table's own.
 struct PiiPattern {
   std::string_view name;
-  std::unique_ptr<re2::RE2, RegexDeleter> regex;
+  Regex regex;
   PiiClass pii_class;
   std::string_view category;
   Severity severity;
@@ -49,6 +42,9 @@ struct PiiPattern {
   double confidence;
   std::optional<Validator> validator;
 };
+
+// The largest compiled form a pattern may take.
+inline constexpr std::size_t pii_max_compiled_bytes = 10 * 1024 * 1024;
 
 // The log target of the scanner.
 inline constexpr std::string_view pii_log_target = "kavranel_privacy::pii_scanner";

@@ -1,7 +1,8 @@
 #pragma once
-// Checksum and plausibility tests of the PII patterns: pure functions of a text. A text is reduced
-// to its ASCII digits (or, for IBANs, stripped of white space) before it is tested; separators
-// between the digits do not matter, any other character fails the test.
+// Checksum and plausibility tests of the PII patterns: pure functions of a text. The digit tests
+// first reduce the text to its ASCII digits, so that any other character (a separator, a letter, a
+// digit of another script) is dropped and only the digits left are counted and tested. The IBAN
+// test strips white space and accepts nothing but capitals and digits.
 
 #include <cstdint>
 #include <string>
@@ -18,8 +19,6 @@ std::vector<std::uint8_t> digit_values(std::string_view text);
 std::string strip_whitespace(std::string_view text);
 // Each capital "A" to "Z" replaced by its number, "10" to "35"; other characters kept.
 std::string iban_letters_to_digits(std::string_view text);
-// True when the text holds nothing but ASCII digits and separators (white space, "-", ".").
-bool digits_and_separators_only(std::string_view text);
 
 bool validate_us_ssn(std::string_view text);
 bool validate_ca_sin(std::string_view text);

@@ -12,23 +12,15 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/module.hpp"
+#include "kavranel/core/regex.hpp"
 #include "kavranel/web/waf_rules.hpp"
-
-namespace re2 {
-class RE2;
-}
 
 namespace kavranel::web {
 
 // One compiled rule; it owns its name, its request-part list and its expression.
 struct WafRule {
-  WafRule();
-  WafRule(WafRule&&) noexcept;
-  WafRule& operator=(WafRule&&) noexcept;
-  ~WafRule();
-
   std::string name;
-  std::unique_ptr<re2::RE2> regex;
+  Regex regex;
   std::vector<std::uint8_t> parts;
   std::uint64_t count = 0;
   std::uint32_t id = 0;
@@ -41,7 +33,7 @@ struct WafRule {
 // Compiles each row on its own, in order; a row whose pattern does not compile is left out.
 std::vector<WafRule> compile_rules(std::span<const WafRuleSpec> table);
 // The same for the agent patterns.
-std::vector<std::unique_ptr<re2::RE2>> compile_agent_patterns(std::span<const std::string_view> table);
+std::vector<Regex> compile_agent_patterns(std::span<const std::string_view> table);
 
 struct FourTexts {
   std::string a, b, c, d;
@@ -72,7 +64,7 @@ class WafEngine : public kit::Module<WafEngine> {
   std::uint64_t max_uri_length = 8192;
   std::uint64_t max_body_size = 10485760;
   std::uint64_t max_header_size = 16384;
-  std::vector<std::unique_ptr<re2::RE2>> agent_patterns;
+  std::vector<Regex> agent_patterns;
   TextCache cache{50000};
   std::uint64_t counters[4] = {};
   Locked<HashMap<std::uint64_t, NumericRecord>> rule_hits;
