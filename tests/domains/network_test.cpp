@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -541,6 +542,83 @@ TEST(IdsMatcher, BuildFailuresAreReported) {
   EXPECT_EQ(automaton_failure_message("pattern 1 is empty"), "Failed to build Aho-Corasick automaton: pattern 1 is empty");
 }
 
+// Every pattern of the list written in capitals, one after another with a separator.
+std::string every_pattern_shouting(const std::vector<std::string>& patterns) {
+  std::string text;
+  for (const std::string& p : patterns) {
+    for (char c : p) text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    text += " | ";
+  }
+  return text;
+}
+
+TEST(IdsMatcher, StoredMatcherIsTheBuiltInTable) {
+  const std::vector<std::string> patterns = default_patterns();
+  ASSERT_EQ(patterns.size(), 195u);
+  const StoredMatcher stored = stored_ids_matcher();
+  EXPECT_EQ(stored.patterns_hash, patterns_hash(patterns)) << "the stored matcher is older than the table";
+  auto loaded = LiteralMatcher::load(patterns, stored);
+  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(loaded)) << std::get<std::string>(loaded);
+  auto built = LiteralMatcher::build(patterns);
+  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
+  const auto& l = std::get<LiteralMatcher>(loaded);
+  const auto& b = std::get<LiteralMatcher>(built);
+  EXPECT_EQ(l.origin(), LiteralMatcher::Origin::Loaded);
+  EXPECT_EQ(b.origin(), LiteralMatcher::Origin::Compiled);
+  EXPECT_EQ(l.pattern_count(), b.pattern_count());
+  EXPECT_EQ(l.escaped_count(), b.escaped_count());
+  EXPECT_GT(l.escaped_count(), 0u);
+  const std::string text = every_pattern_shouting(patterns);
+  const auto found = l.find_all(text);
+  EXPECT_EQ(found, b.find_all(text));
+  std::set<std::size_t> distinct;
+  for (const auto& m : found) distinct.insert(m.pattern);
+  EXPECT_EQ(distinct.size(), patterns.size()) << "every pattern finds itself";
+}
+
+TEST(IdsMatcher, StoredFormRoundTripsAndDamageIsAnError) {
+  const std::vector<std::string> patterns{"union select", "\0\0\0\0SMB"s, "aa", "4"};
+  auto built = LiteralMatcher::build(patterns, LiteralMatcher::Target::AnyMachine);
+  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
+  auto serialized = std::get<LiteralMatcher>(built).serialize();
+  ASSERT_TRUE(std::holds_alternative<SerializedMatcher>(serialized)) << std::get<std::string>(serialized);
+  const auto& s = std::get<SerializedMatcher>(serialized);
+  ASSERT_FALSE(s.literals.empty());
+  ASSERT_FALSE(s.escaped.empty());
+  const std::uint64_t hash = patterns_hash(patterns);
+  const std::string input = "x UNION SELECT aaa \0\0\0\0smb 44"s;
+  const auto expected = std::get<LiteralMatcher>(built).find_all(input);
+  ASSERT_EQ(expected.size(), 6u);
+
+  const std::string garbage(s.literals.size(), 'x');
+  const std::string truncated = s.literals.substr(0, s.literals.size() / 2);
+  const struct {
+    const char* what;
+    StoredMatcher stored;
+    std::optional<LiteralMatcher::Origin> origin;  // nullopt: an error
+  } cases[] = {
+      {"intact", {hash, s.literals, s.escaped}, LiteralMatcher::Origin::Loaded},
+      {"made for other patterns", {hash + 1, garbage, {}}, LiteralMatcher::Origin::Compiled},
+      {"garbage", {hash, garbage, s.escaped}, std::nullopt},
+      {"truncated", {hash, truncated, s.escaped}, std::nullopt},
+      {"second database missing", {hash, s.literals, {}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto loaded = LiteralMatcher::load(patterns, c.stored);
+    if (!c.origin) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << c.what;
+      EXPECT_NE(std::get<std::string>(loaded).find("cannot be loaded"), std::string::npos) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(loaded)) << c.what << ": " << std::get<std::string>(loaded);
+    EXPECT_EQ(std::get<LiteralMatcher>(loaded).origin(), *c.origin) << c.what;
+    EXPECT_EQ(std::get<LiteralMatcher>(loaded).find_all(input), expected) << c.what;
+  }
+  // The program's failure line for a matcher that cannot be loaded.
+  EXPECT_EQ(automaton_failure_message("the stored literal database cannot be loaded (Vectorscan error -1)"),
+            "Failed to build Aho-Corasick automaton: the stored literal database cannot be loaded (Vectorscan error -1)");
+}
+
 TEST(IdsEngineState, LoadsTheTableIntoEveryStore) {
   IdsEngine ids(false);
   EXPECT_FALSE(ids.option_flag);
@@ -561,6 +639,7 @@ TEST(IdsEngineState, LoadsTheTableIntoEveryStore) {
   ids.automaton.read([](const std::optional<LiteralMatcher>& a) {
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->pattern_count(), 195u);
+    EXPECT_EQ(a->origin(), LiteralMatcher::Origin::Loaded) << "loaded, not compiled at start";
     // Both "/bin/sh" rows report, under their own pattern numbers (61st and 97th rows).
     EXPECT_EQ(matched_patterns(*a, "exec /BIN/SH now"), (std::vector<std::size_t>{60, 96}));
   });

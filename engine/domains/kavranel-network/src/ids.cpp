@@ -121,104 +121,6 @@ void insert(PatternStore& store, std::uint32_t key, std::string text) {
   ++store.references[h];
 }
 
-namespace {
-
-// A literal as a pattern: ASCII letters and digits as they are, every other byte as \xHH.
-std::string escape_literal(std::string_view literal) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(literal.size() * 4);
-  for (unsigned char c : literal) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
-}
-
-std::string compile_error_text(hs_compile_error_t* error, const std::vector<unsigned>& ids) {
-  std::string message = error && error->message ? error->message : "compilation failed";
-  if (error && error->expression >= 0 && static_cast<std::size_t>(error->expression) < ids.size())
-    message += " (pattern " + std::to_string(ids[static_cast<std::size_t>(error->expression)]) + ")";
-  hs_free_compile_error(error);
-  return message;
-}
-
-}  // namespace
-
-std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const std::string> patterns) {
-  if (patterns.empty()) return std::string("no patterns to compile");
-  std::vector<const char*> literals;
-  std::vector<std::size_t> literal_lengths;
-  std::vector<unsigned> literal_ids;
-  std::vector<std::string> escaped;
-  std::vector<unsigned> escaped_ids;
-  LiteralMatcher m;
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    // The compiler does not survive an empty literal among others.
-    if (patterns[i].empty()) return "pattern " + std::to_string(i) + " is empty";
-    m.lengths_.push_back(patterns[i].size());
-    m.longest_ = std::max(m.longest_, patterns[i].size());
-    if (patterns[i].front() == '\0') {
-      escaped.push_back(escape_literal(patterns[i]));
-      escaped_ids.push_back(static_cast<unsigned>(i));
-    } else {
-      literals.push_back(patterns[i].data());
-      literal_lengths.push_back(patterns[i].size());
-      literal_ids.push_back(static_cast<unsigned>(i));
-    }
-  }
-  hs_compile_error_t* error = nullptr;
-  if (!literals.empty()) {
-    const std::vector<unsigned> flags(literals.size(), HS_FLAG_CASELESS);
-    if (hs_compile_lit_multi(literals.data(), flags.data(), literal_ids.data(), literal_lengths.data(),
-                             static_cast<unsigned>(literals.size()), HS_MODE_BLOCK, nullptr, &m.literals_,
-                             &error) != HS_SUCCESS)
-      return compile_error_text(error, literal_ids);
-  }
-  if (!escaped.empty()) {
-    std::vector<const char*> expressions;
-    for (const std::string& e : escaped) expressions.push_back(e.c_str());
-    const std::vector<unsigned> flags(escaped.size(), HS_FLAG_CASELESS);
-    if (hs_compile_multi(expressions.data(), flags.data(), escaped_ids.data(), static_cast<unsigned>(escaped.size()),
-                         HS_MODE_BLOCK, nullptr, &m.escaped_, &error) != HS_SUCCESS)
-      return compile_error_text(error, escaped_ids);
-    m.escaped_count_ = escaped.size();
-  }
-  return m;
-}
-
-void LiteralMatcher::release() {
-  hs_free_database(literals_);
-  hs_free_database(escaped_);
-  literals_ = escaped_ = nullptr;
-}
-
-LiteralMatcher::LiteralMatcher(LiteralMatcher&& other) noexcept
-    : literals_(std::exchange(other.literals_, nullptr)),
-      escaped_(std::exchange(other.escaped_, nullptr)),
-      lengths_(std::move(other.lengths_)),
-      longest_(other.longest_),
-      escaped_count_(other.escaped_count_) {}
-
-LiteralMatcher& LiteralMatcher::operator=(LiteralMatcher&& other) noexcept {
-  if (this != &other) {
-    release();
-    literals_ = std::exchange(other.literals_, nullptr);
-    escaped_ = std::exchange(other.escaped_, nullptr);
-    lengths_ = std::move(other.lengths_);
-    longest_ = other.longest_;
-    escaped_count_ = other.escaped_count_;
-  }
-  return *this;
-}
-
-LiteralMatcher::~LiteralMatcher() { release(); }
-
 void LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
                           std::vector<Match>& out) const {
   struct Context {
@@ -261,20 +163,12 @@ std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view inp
   return out;
 }
 
-std::string automaton_failure_message(std::string_view builder_error) {
-  return "Failed to build Aho-Corasick automaton: " + std::string(builder_error);
-}
-
 IdsEngine::IdsEngine(bool option_flag) : option_flag(option_flag) { load_default_signatures(); }
 IdsEngine::~IdsEngine() = default;
 
 void IdsEngine::load_default_signatures() {
   std::vector<IdsSignature> table = default_signatures();
-  std::vector<std::string> patterns;
-  patterns.reserve(table.size());
-  for (const IdsSignature& s : table) patterns.push_back(s.pattern);
-
-  auto built = LiteralMatcher::build(patterns);
+  auto built = LiteralMatcher::load(default_patterns(), stored_ids_matcher());
   if (auto* error = std::get_if<std::string>(&built)) {
     const std::string message = automaton_failure_message(*error);
     log::target("kavranel_network::ids").error("{}", message);

@@ -77,10 +77,29 @@ std::uint64_t content_hash(std::string_view text);
 // Stores the text under the key; a key that referred to another text lets go of it first.
 void insert(PatternStore& store, std::uint32_t key, std::string text);
 
+// A matcher's two databases in Vectorscan's serialized form (empty: no such database), with the
+// hash of the pattern list they were compiled from.
+struct StoredMatcher {
+  std::uint64_t patterns_hash = 0;
+  std::string_view literals;
+  std::string_view escaped;
+};
+
+struct SerializedMatcher {
+  std::string literals;
+  std::string escaped;
+};
+
+// What the stored matcher is checked against: the lengths and bytes of every pattern, in order.
+std::uint64_t patterns_hash(std::span<const std::string> patterns);
+
 // Finds every occurrence of any of its literals, comparing ASCII letters without regard to case and
 // every other byte exactly. The literals go into one Vectorscan literal database; the literal API
 // refuses a literal that begins with a zero byte, so those few go, escaped byte by byte, into a
 // second, pattern-mode database scanned alongside.
+//
+// The program's own matcher is compiled when the program is built (make_ids_database) and only
+// loaded at start; the pattern list stays beside it.
 class LiteralMatcher {
  public:
   struct Match {
@@ -90,8 +109,19 @@ class LiteralMatcher {
     friend bool operator==(const Match&, const Match&) = default;
   };
 
+  // This machine's processor, or any processor the library runs on (for a stored matcher).
+  enum class Target { ThisMachine, AnyMachine };
+  enum class Origin { Compiled, Loaded };
+
   // The matcher, or the builder's description of why it could not be built.
-  static std::variant<LiteralMatcher, std::string> build(std::span<const std::string> patterns);
+  static std::variant<LiteralMatcher, std::string> build(std::span<const std::string> patterns,
+                                                         Target target = Target::ThisMachine);
+  // The stored matcher of these patterns. One made for other patterns, another library version or
+  // a processor this one lacks is compiled afresh from the patterns; a damaged one is an error.
+  static std::variant<LiteralMatcher, std::string> load(std::span<const std::string> patterns,
+                                                        const StoredMatcher& stored);
+  std::variant<SerializedMatcher, std::string> serialize() const;
+  Origin origin() const { return origin_; }
 
   LiteralMatcher(LiteralMatcher&& other) noexcept;
   LiteralMatcher& operator=(LiteralMatcher&& other) noexcept;
@@ -110,6 +140,8 @@ class LiteralMatcher {
 
  private:
   LiteralMatcher() = default;
+  // The lengths and the split between the two databases, as build() makes them.
+  static std::variant<LiteralMatcher, std::string> layout(std::span<const std::string> patterns);
   void release();
   void scan(std::string_view chunk, std::size_t offset, std::size_t covered, std::vector<Match>& out) const;
   hs_database* literals_ = nullptr;
@@ -117,6 +149,7 @@ class LiteralMatcher {
   std::vector<std::size_t> lengths_;
   std::size_t longest_ = 0;
   std::size_t escaped_count_ = 0;
+  Origin origin_ = Origin::Compiled;
 };
 
 // The text start-up stops with when the matcher cannot be built.

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavranel/network/ids.hpp"
 
@@ -238,4 +240,17 @@ inline constexpr std::array<SignatureRow, 100> host_and_network{{
 }};
 
 }  // namespace signature_rows
+
+// Every row's pattern in table order: the list the matcher is built from.
+inline std::vector<std::string> default_patterns() {
+  std::vector<std::string> out;
+  out.reserve(signature_rows::web_attacks.size() + signature_rows::host_and_network.size());
+  for (const SignatureRow& r : signature_rows::web_attacks) out.emplace_back(r.pattern);
+  for (const SignatureRow& r : signature_rows::host_and_network) out.emplace_back(r.pattern);
+  return out;
+}
+
+// The matcher of default_patterns(), compiled when the program was built.
+StoredMatcher stored_ids_matcher();
+
 }  // namespace kavranel::network
