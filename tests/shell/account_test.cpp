@@ -1,4 +1,7 @@
 // Sign-up and sign-in against the fake vendor over HTTPS, with certificate verification on.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -48,6 +51,7 @@ class AccountService : public ::testing::Test {
     if (trust) s.extra_ca_file = pki.ca_file.string();
     s.connect_timeout = short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
     s.low_speed_time = short_timeouts ? std::chrono::seconds(1) : std::chrono::seconds(20);
+    if (short_timeouts) s.total_timeout = std::chrono::milliseconds(2'000);
     return make_curl_transport(s);
   }
 };
@@ -139,18 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Failure{"service_says_no", nullptr, "", true, "Invalid email or password"},
         Failure{"service_says_no_with_200", [](auto& v) { reply(v, 200, R"({"success":false,"message":"Locked"})"); }, "", true, "Locked"},
-        Failure{"body_not_json", [](auto& v) { reply(v, 502, "<html>Bad gateway</html>"); }, "", true, "Invalid server response: "},
+        Failure{"body_not_json", [](auto& v) { reply(v, 502, "<html>Bad gateway</html>"); }, "", true, "Invalid server response: the reply is not JSON"},
         Failure{"empty_body", [](auto& v) { reply(v, 200, ""); }, "", true, "Invalid server response: "},
-        Failure{"no_message", [](auto& v) { reply(v, 200, R"({"success":true})"); }, "", true, "Invalid server response: "},
+        Failure{"no_message", [](auto& v) { reply(v, 200, R"({"success":true})"); }, "", true, "Invalid server response: the reply has no `message`"},
         Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: "},
         Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: "},
         Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: "},
         Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: ", true},
         Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: ", true},
+        // A reply that trickles in is cut off by the call's total time limit, an endless one at the
+        // size cap (memory stays flat: nothing past the cap is kept).
+        Failure{"trickling_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Trickle); }, "", true,
+                "Invalid server response: the server did not answer in time", true},
+        Failure{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, "", true,
+                "Invalid server response: the reply is larger than 262144 bytes"},
         Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: "},
         Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: "},
         Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AccountService, CancelledCallEndsAtOnce) {
+  auto store = make_store(vendor.base_url());
+  vendor.set_mode(kvtest::VendorMode::Stall);
+  std::atomic<bool> cancel{false};
+  std::thread quitting([&] {
+    while (vendor.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancel = true;
+  });
+  HttpSettings s;
+  s.extra_ca_file = pki.ca_file.string();
+  const HttpTransport base = make_curl_transport(s);  // the long default limits
+  const auto r = login(*store, "a@x", "p", [&](HttpRequest req) {
+    req.cancel = &cancel;
+    return base(req);
+  });
+  quitting.join();
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "Cannot reach server: the request was cancelled");
+}
 
 TEST(ServerAuthResponse, StrictReading) {
   struct {

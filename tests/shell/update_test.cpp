@@ -68,6 +68,7 @@ TEST_P(UpdateCheck, AnswersAndLogsOneLine) {
   HttpSettings s;
   s.extra_ca_file = pki.ca_file.string();
   s.connect_timeout = c.short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
+  if (c.short_timeouts) s.total_timeout = std::chrono::milliseconds(2'000);
   const std::string url =
       c.closed ? "https://127.0.0.1:" + std::to_string(closed_port()) + "/version.json" : vendor.manifest_url();
   kvtest::LogCapture log;
@@ -105,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& v) { v.override_reply("/version.json", 200, R"({"version":"9","version":"9","download_url":"d","release_notes":""})"); },
                   false, kNoUpdate, "[WARN] Failed to parse version info: "},
         CheckCase{"html_page", [](auto& v) { v.override_reply("/version.json", 502, "<html>oops</html>"); }, false,
-                  kNoUpdate, "[WARN] Failed to parse version info: "},
+                  kNoUpdate, "[WARN] Failed to parse version info: the reply is not JSON"},
+        CheckCase{"trickling_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Trickle); }, false, kNoUpdate,
+                  "[WARN] Failed to parse version info: the server did not answer in time", true},
+        CheckCase{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, false, kNoUpdate,
+                  "[WARN] Failed to parse version info: the reply is larger than 262144 bytes"},
         CheckCase{"closed_port", nullptr, true, kNoUpdate, "[app_lib::updater][WARN] Failed to check for updates: "},
         CheckCase{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, false, kNoUpdate,
                   "[WARN] Failed to check for updates: ", true}),

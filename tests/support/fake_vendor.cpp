@@ -219,8 +219,29 @@ struct FakeVendor::Impl {
     RecordedRequest r;
     if (!read_request(tls_stream, r)) return;
     if (m == VendorMode::Stall) {
+      {
+        std::lock_guard lock(mu);
+        log.push_back(r);
+      }
       char c;
       tls_stream.read_some(asio::buffer(&c, 1), ec);
+      return;
+    }
+    if (m == VendorMode::Trickle || m == VendorMode::Endless) {
+      {
+        std::lock_guard lock(mu);
+        log.push_back(r);
+      }
+      const std::string head = m == VendorMode::Trickle
+                                   ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"
+                                   : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+      asio::write(tls_stream, asio::buffer(head), ec);
+      const std::string chunk(m == VendorMode::Trickle ? 4 : 65536, ' ');
+      while (!ec && !stopping) {
+        asio::write(tls_stream, asio::buffer(chunk), ec);
+        if (m == VendorMode::Trickle)
+          for (int i = 0; i < 10 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
       return;
     }
     const Reply rep = route(r);
@@ -351,6 +372,8 @@ bool FakeVendor::apply(std::string_view line) {
     if (m == "normal") set_mode(VendorMode::Normal);
     else if (m == "silent") set_mode(VendorMode::Silent);
     else if (m == "stall") set_mode(VendorMode::Stall);
+    else if (m == "trickle") set_mode(VendorMode::Trickle);
+    else if (m == "endless") set_mode(VendorMode::Endless);
     else return false;
   } else if (cmd == "oauth") {
     std::string email;

@@ -35,6 +35,8 @@ enum class VendorMode {
   Normal,
   Silent,  // accepts the TCP connection and never answers (not even the TLS handshake)
   Stall,   // completes the TLS handshake, reads the request and never answers
+  Trickle, // answers a head, then the body 4 bytes a second
+  Endless, // answers a head, then a body that never ends, as fast as the client reads it
 };
 
 struct RecordedRequest {
@@ -70,7 +72,7 @@ class FakeVendor {
   //   user <email> <password> <name...>
   //   publish <version> <download_url> <notes...>
   //   unpublish
-  //   mode normal|silent|stall
+  //   mode normal|silent|stall|trickle|endless
   //   oauth <email> <name...>
   //   override <path> <status> <body...>
   //   clear-overrides

@@ -49,26 +49,26 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
 
 std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view body, std::string* error) {
   auto fail = [&](std::string e) -> std::optional<ServerAuthResponse> {
-    if (error) *error = "error decoding response body: " + e;
+    if (error) *error = std::move(e);
     return std::nullopt;
   };
   JsonRead r = read_json_strict(body, 1, {"success", "message", "email", "name"});
-  if (!r.ok) return fail(r.error);
-  if (!r.value.is_object()) return fail("invalid type: " + describe_json(r.value) + ", expected struct ServerAuthResponse");
+  if (!r.ok) return fail(reply_unreadable(r));
+  if (!r.value.is_object()) return fail("the reply is not a JSON object");
   ServerAuthResponse out;
   const auto& j = r.value;
   const auto s = j.find("success");
-  if (s == j.end()) return fail("missing field `success`");
-  if (!s->is_boolean()) return fail("invalid type: " + describe_json(*s) + ", expected a boolean");
+  if (s == j.end()) return fail(reply_missing("success"));
+  if (!s->is_boolean()) return fail(reply_wrong_type("success", "true or false"));
   out.success = s->get<bool>();
   const auto m = j.find("message");
-  if (m == j.end()) return fail("missing field `message`");
-  if (!m->is_string()) return fail("invalid type: " + describe_json(*m) + ", expected a string");
+  if (m == j.end()) return fail(reply_missing("message"));
+  if (!m->is_string()) return fail(reply_wrong_type("message", "a text"));
   out.message = m->get<std::string>();
   for (auto [key, field] : {std::pair{"email", &out.email}, std::pair{"name", &out.name}}) {
     const auto it = j.find(key);
     if (it == j.end() || it->is_null()) continue;
-    if (!it->is_string()) return fail("invalid type: " + describe_json(*it) + ", expected a string or null");
+    if (!it->is_string()) return fail(reply_wrong_type(key, "a text"));
     *field = it->get<std::string>();
   }
   return out;

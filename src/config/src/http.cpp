@@ -19,12 +19,47 @@ void global_init() {
 struct Transfer {
   std::string body;
   bool head_seen = false;
+  bool too_large = false;
+  std::size_t max_bytes = 0;
   const std::string* extra_ca = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * n);
+  auto* t = static_cast<Transfer*>(user);
+  if (t->body.size() + size * n > t->max_bytes) {
+    t->too_large = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  t->body.append(data, size * n);
   return size * n;
+}
+
+// Called by curl many times a second while a transfer runs, connecting included.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<Transfer*>(user);
+  return t->cancel && t->cancel->load() ? 1 : 0;
+}
+
+// A short text for the person; curl's own wording for the rare rest.
+std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
+  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    return "the reply is larger than " + std::to_string(s.max_reply_bytes) + " bytes";
+  switch (rc) {
+    case CURLE_ABORTED_BY_CALLBACK: return "the request was cancelled";
+    case CURLE_OPERATION_TIMEDOUT: return "the server did not answer in time";
+    case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be found";
+    case CURLE_COULDNT_CONNECT: return "the server refused the connection";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return "the server's certificate is not trusted";
+    case CURLE_SSL_CONNECT_ERROR: return "the secure connection could not be set up";
+    case CURLE_UNSUPPORTED_PROTOCOL: return "only https addresses are used";
+    case CURLE_URL_MALFORMAT: return "the address is not valid";
+    case CURLE_GOT_NOTHING: return "the server closed the connection without a reply";
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return "the connection broke off";
+    default: return curl_easy_strerror(rc);
+  }
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
@@ -53,6 +88,8 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   }
   Transfer t;
   t.extra_ca = &s.extra_ca_file;
+  t.max_bytes = s.max_reply_bytes;
+  t.cancel = req.cancel;
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
   if (!req.content_type.empty()) headers = curl_slist_append(headers, ("Content-Type: " + req.content_type).c_str());
@@ -71,6 +108,11 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.low_speed_time.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s.total_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_reply_bytes));
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
@@ -87,8 +129,7 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
     out.failure = t.head_seen ? HttpFailure::Body : HttpFailure::NoReply;
-    out.error = curl_easy_strerror(rc);
-    if (errbuf[0]) out.error += std::string(": ") + errbuf;
+    out.error = describe(rc, t, s);
   } else {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
     out.body = std::move(t.body);

@@ -39,10 +39,22 @@ JsonRead read_json_strict(std::string_view text, int record_depth, std::initiali
     r.ok = true;
   } catch (const DuplicateKey& d) {
     r.error = "duplicate field `" + d.key + "`";
+    r.duplicate = d.key;
   } catch (const nlohmann::json::exception& e) {
     r.error = e.what();
   }
   return r;
+}
+
+std::string reply_unreadable(const JsonRead& r) {
+  if (!r.duplicate.empty()) return "the reply repeats `" + r.duplicate + "`";
+  return "the reply is not JSON";
+}
+
+std::string reply_missing(std::string_view key) { return "the reply has no `" + std::string(key) + "`"; }
+
+std::string reply_wrong_type(std::string_view key, std::string_view wanted) {
+  return "`" + std::string(key) + "` in the reply is not " + std::string(wanted);
 }
 
 std::string describe_json(const nlohmann::json& v) {

@@ -62,18 +62,18 @@ UpdateInfo no_update_info() {
 
 std::optional<VersionInfo> parse_version_info(std::string_view body, std::string* error) {
   auto fail = [&](std::string e) -> std::optional<VersionInfo> {
-    if (error) *error = "error decoding response body: " + e;
+    if (error) *error = std::move(e);
     return std::nullopt;
   };
   JsonRead r = read_json_strict(body, 1);
-  if (!r.ok) return fail(r.error);
-  if (!r.value.is_object()) return fail("invalid type: " + describe_json(r.value) + ", expected struct VersionInfo");
+  if (!r.ok) return fail(reply_unreadable(r));
+  if (!r.value.is_object()) return fail("the reply is not a JSON object");
   VersionInfo v;
   for (auto [key, field] : {std::pair{"version", &v.version}, std::pair{"download_url", &v.download_url},
                             std::pair{"release_notes", &v.release_notes}}) {
     const auto it = r.value.find(key);
-    if (it == r.value.end()) return fail(std::string("missing field `") + key + "`");
-    if (!it->is_string()) return fail("invalid type: " + describe_json(*it) + ", expected a string");
+    if (it == r.value.end()) return fail(reply_missing(key));
+    if (!it->is_string()) return fail(reply_wrong_type(key, "a text"));
     *field = it->get<std::string>();
   }
   return v;

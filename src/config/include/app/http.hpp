@@ -1,9 +1,12 @@
 #pragma once
 // The HTTPS transport of the vendor clients, behind a seam so that the store and dispatcher tests
 // need no network. The real transport is libcurl with peer and host verification always on,
-// https only, no redirects followed, and connect and low-speed time-outs.
+// https only, no redirects followed, connect and low-speed time-outs, a total time limit per call
+// and a cap on the reply's size, and it gives up at once when the call is cancelled.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -14,6 +17,8 @@ struct HttpRequest {
   std::string url;
   std::string content_type;  // sent as Content-Type when not empty
   std::string body;
+  // Set (by another thread) when the call is no longer wanted: the transfer is abandoned.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class HttpFailure {
@@ -24,7 +29,7 @@ enum class HttpFailure {
 
 struct HttpOutcome {
   HttpFailure failure = HttpFailure::None;
-  std::string error;  // the client's description when failure != None
+  std::string error;  // a short description when failure != None
   long status = 0;
   std::string body;
 };
@@ -41,6 +46,10 @@ struct HttpSettings {
   // long: a server that accepts the request and then stays silent.
   std::chrono::seconds low_speed_time{30};
   long low_speed_limit = 1;
+  // The whole call, from name lookup to the last byte: well under the interface's patience.
+  std::chrono::milliseconds total_timeout{30'000};
+  // The replies are small JSON records; a longer one is not read further.
+  std::size_t max_reply_bytes = 256 * 1024;
 };
 
 // The build's settings: the extra CA of KV_EXTRA_CA_FILE and the default time-outs.

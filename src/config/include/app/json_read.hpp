@@ -15,7 +15,15 @@ struct JsonRead {
   bool ok = false;
   nlohmann::json value;
   std::string error;
+  std::string duplicate;  // the repeated key, when that is why the text was refused
 };
+
+// Short texts about a vendor reply that cannot be read, for the person reading them.
+// "the reply is not JSON", or "the reply repeats `key`", from a failed read.
+std::string reply_unreadable(const JsonRead& r);
+// "the reply has no `key`", "`key` is not <wanted>".
+std::string reply_missing(std::string_view key);
+std::string reply_wrong_type(std::string_view key, std::string_view wanted);
 
 // Parses the text. Objects at nesting depth `record_depth` (1 = the top-level value) refuse a key
 // that occurs twice; with `watched` given, only those keys are refused when repeated.
