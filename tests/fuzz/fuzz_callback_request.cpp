@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (end > bytes.size()) std::abort();
   const auto head = app::parse_request_head(bytes.substr(0, end));
   if (!head) return 0;
-  for (const auto provider : {app::OAuthProvider::Google, app::OAuthProvider::GitHub}) {
-    const auto cb = app::check_callback(*head, 4242, provider);
-    if (cb && (cb->email.empty() || head->method != "GET")) std::abort();
-  }
+  const auto check = app::check_callback(*head, 4242);
+  if (check.kind == app::CallbackCheck::Kind::Valid && (check.result.email.empty() || head->method != "GET"))
+    std::abort();
+  for (const char c : check.result.email + check.result.name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
   return 0;
 }

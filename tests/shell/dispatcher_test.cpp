@@ -1,5 +1,6 @@
 // The command dispatcher: every command's argument decoding and rejection texts as one table,
 // the threads the commands run on, and the whole road through the fake vendor program.
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -185,6 +186,37 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturnsAndTasksOnWorkers) {
     h.dispatcher->dispatch(task, R"({"email":"a","password":"b"})",
                            [&](CommandResult) { where.set_value(std::this_thread::get_id()); });
     EXPECT_NE(where.get_future().get(), caller) << task;
+  }
+}
+
+// The browser sign-ins wait on the runtime without holding a worker: with more of them pending
+// than there are workers, a network command still runs at once. Quitting then ends them all.
+TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
+  std::atomic<int> opened{0};
+  Harness h("https://vendor.test/api", nullptr, [&](const std::string&) {
+    ++opened;
+    return true;  // and nothing ever calls back
+  });
+  std::vector<std::future<CommandResult>> sign_ins;
+  std::vector<std::shared_ptr<std::promise<CommandResult>>> promises;
+  for (int i = 0; i < 6; ++i) {
+    promises.push_back(std::make_shared<std::promise<CommandResult>>());
+    sign_ins.push_back(promises.back()->get_future());
+    h.dispatcher->dispatch("oauth_login", R"({"provider":"Google"})",
+                           [p = promises.back()](CommandResult r) { p->set_value(std::move(r)); });
+  }
+  std::promise<CommandResult> update;
+  auto answered = update.get_future();
+  h.dispatcher->dispatch("check_for_update", "{}", [&](CommandResult r) { update.set_value(std::move(r)); });
+  // A bound as the failure condition only: before, the four workers all waited for a browser.
+  ASSERT_EQ(answered.wait_for(20s), std::future_status::ready);
+  EXPECT_NE(answered.get().body.find(R"("latest_version":"0.2.1")"), std::string::npos);
+  EXPECT_EQ(opened.load(), 6);
+
+  EXPECT_TRUE(h.dispatcher->shutdown(std::chrono::milliseconds(10'000)));
+  for (auto& f : sign_ins) {
+    ASSERT_EQ(f.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(f.get().body, R"({"success":false,"message":"google sign-in timed out or failed","state":)" + kSignedOut + "}");
   }
 }
 

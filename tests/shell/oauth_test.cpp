@@ -64,49 +64,56 @@ std::string head(const std::string& target, const std::string& extra = "", std::
   return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
 }
 
-TEST(OAuthCallback, WhichRequestsAreValidCallbacks) {
+TEST(OAuthCallback, WhichRequestsAreCallbacksAndWhichOfThemAreUsable) {
+  using K = CallbackCheck::Kind;
   const std::string good = "/callback?email=Ann%40x.io&name=Ann+B&provider=github";
   struct {
     const char* name;
     std::string head;
-    bool valid;
+    K kind;
   } cases[] = {
-      {"plain", head(good), true},
-      {"document", head(good, "Sec-Fetch-Dest: document\r\nSec-Fetch-Mode: navigate\r\n"), true},
-      {"localhost_upper", "GET " + good + " HTTP/1.1\r\nHost: LOCALHOST:4242\r\n\r\n", true},
-      {"bare_lf", "GET " + good + " HTTP/1.1\nHost: 127.0.0.1:4242\n\n", true},
-      {"provider_case", head("/?email=a&provider=GitHub"), true},
-      {"image", head(good, "Sec-Fetch-Dest: image\r\n"), false},
-      {"second_dest", head(good, "Sec-Fetch-Dest: document\r\nsec-fetch-dest: iframe\r\n"), false},
-      {"post", head(good, "", 4242, "POST"), false},
-      {"foreign_host", "GET " + good + " HTTP/1.1\r\nHost: evil.example:4242\r\n\r\n", false},
-      {"host_without_port", "GET " + good + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false},
-      {"other_port", head(good, "", 4243), false},
-      {"two_hosts", head(good, "Host: 127.0.0.1:4242\r\n"), false},
-      {"no_host", "GET " + good + " HTTP/1.1\r\n\r\n", false},
-      {"no_email", head("/callback?name=a&provider=github"), false},
-      {"empty_email", head("/callback?email=&provider=github"), false},
-      {"email_not_utf8", head("/callback?email=%FF&provider=github"), false},
-      {"email_without_equals", head("/callback?email&provider=github"), false},
-      {"escaped_key", head("/callback?e%6Dail=x&provider=github"), false},
-      {"wrong_provider", head("/callback?email=a&provider=google"), false},
-      {"no_provider", head("/callback?email=a"), false},
-      {"no_query", head("/callback"), false},
-      {"no_version", "GET /?email=a&provider=github\r\nHost: 127.0.0.1:4242\r\n\r\n", false},
-      {"header_without_colon", head(good, "Broken header\r\n"), false},
+      {"plain", head(good), K::Valid},
+      {"document", head(good, "Sec-Fetch-Dest: document\r\nSec-Fetch-Mode: navigate\r\n"), K::Valid},
+      {"localhost_upper", "GET " + good + " HTTP/1.1\r\nHost: LOCALHOST:4242\r\n\r\n", K::Valid},
+      {"bare_lf", "GET " + good + " HTTP/1.1\nHost: 127.0.0.1:4242\n\n", K::Valid},
+      {"other_provider_text", head("/?email=a&provider=Google"), K::Valid},
+      {"no_provider", head("/callback?email=a"), K::Valid},
+      // Fail the transport checks: the listener goes on waiting.
+      {"image", head(good, "Sec-Fetch-Dest: image\r\n"), K::NotCallback},
+      {"second_dest", head(good, "Sec-Fetch-Dest: document\r\nsec-fetch-dest: iframe\r\n"), K::NotCallback},
+      {"post", head(good, "", 4242, "POST"), K::NotCallback},
+      {"foreign_host", "GET " + good + " HTTP/1.1\r\nHost: evil.example:4242\r\n\r\n", K::NotCallback},
+      {"host_without_port", "GET " + good + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", K::NotCallback},
+      {"other_port", head(good, "", 4243), K::NotCallback},
+      {"two_hosts", head(good, "Host: 127.0.0.1:4242\r\n"), K::NotCallback},
+      {"no_host", "GET " + good + " HTTP/1.1\r\n\r\n", K::NotCallback},
+      {"no_query", head("/callback"), K::NotCallback},
+      // The service's answer, unusable: the sign-in fails at once.
+      {"no_email", head("/callback?name=a&provider=github"), K::Refused},
+      {"empty_email", head("/callback?email=&provider=github"), K::Refused},
+      {"email_not_utf8", head("/callback?email=%FF&provider=github"), K::Refused},
+      {"email_without_equals", head("/callback?email&provider=github"), K::Refused},
+      {"escaped_key", head("/callback?e%6Dail=x&provider=github"), K::Refused},
+      {"email_line_feed", head("/callback?email=a%0A%40x"), K::Refused},
+      {"email_nul", head("/callback?email=a%00%40x"), K::Refused},
+      {"email_delete", head("/callback?email=a%7F%40x"), K::Refused},
+      {"name_escape", head("/callback?email=a%40x&name=%1B%5B31m"), K::Refused},
   };
   for (const auto& c : cases) {
     const std::size_t end = find_head_end(c.head);
     ASSERT_NE(end, std::string::npos) << c.name;
     const auto h = parse_request_head(std::string_view(c.head).substr(0, end));
-    const auto cb = h ? check_callback(*h, 4242, OAuthProvider::GitHub) : std::nullopt;
-    EXPECT_EQ(cb.has_value(), c.valid) << c.name;
+    const auto check = h ? check_callback(*h, 4242) : CallbackCheck{};
+    EXPECT_EQ(check.kind, c.kind) << c.name;
   }
-  const auto h = parse_request_head(head(good));
-  const auto cb = check_callback(*h, 4242, OAuthProvider::GitHub);
-  EXPECT_EQ(cb->email, "Ann@x.io");
-  EXPECT_EQ(cb->name, "Ann B");
-  EXPECT_EQ(cb->provider, "github");
+  for (const char* malformed : {"GET /?email=a&provider=github\r\nHost: 127.0.0.1:4242\r\n\r\n",
+                                "GET /?email=a HTTP/1.1\r\nBroken header\r\n\r\n"})
+    EXPECT_FALSE(parse_request_head(malformed)) << malformed;
+  const auto cb = check_callback(*parse_request_head(head(good)), 4242).result;
+  EXPECT_EQ(cb.email, "Ann@x.io");
+  EXPECT_EQ(cb.name, "Ann B");
+  EXPECT_EQ(cb.provider, "github");
+  EXPECT_EQ(check_callback(*parse_request_head(head("/?email=a")), 4242).result.provider, "");
   EXPECT_EQ(find_head_end("GET / HTTP/1.1\r\nHost: x\r\n"), std::string::npos);
 }
 
@@ -162,7 +169,8 @@ class BrowserSignIn : public ::testing::Test {
     auto opener = [this, requests](const std::string& url) {
       opened.push_back(url);
       browser = std::thread([this, port = port_of(url), requests] {
-        for (const auto& r : requests) replies.push_back(browse(port, r));
+        for (const auto& r : requests)
+          replies.push_back(browse(port, r.starts_with("<callback>") ? callback(port, r.substr(10)) : r));
       });
       return true;
     };
@@ -233,9 +241,6 @@ TEST_P(BrowserSignInIntruder, IsRefusedAndTheRealCallbackStillSignsIn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowserSignInIntruder,
     ::testing::Values(
-        Intruder{"missing_email", [](auto p) { return head("/callback?name=x&provider=google", "", p); }, true},
-        Intruder{"empty_email", [](auto p) { return head("/callback?email=&provider=google", "", p); }, true},
-        Intruder{"wrong_provider", [](auto p) { return head("/callback?email=evil%40x&provider=github", "", p); }, true},
         Intruder{"image_request",
                  [](auto p) { return head("/callback?email=evil%40x&provider=google", "Sec-Fetch-Dest: image\r\n", p); }, true},
         Intruder{"foreign_host",
@@ -248,6 +253,66 @@ INSTANTIATE_TEST_SUITE_P(
         Intruder{"stray_silent_connection", [](auto) { return std::string(); }, false},
         Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An answer of the service without a usable address ends the sign-in at once, after the 400 page:
+// it does not wait for the time limit, and a later request is not served.
+TEST_F(BrowserSignIn, UnusableAnswerOfTheServiceFailsAtOnce) {
+  store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  store->start_session("kept@x");
+  options.callback_limit = std::chrono::hours(1);  // a wait for the limit would never end the test
+  for (const char* query : {"name=x&provider=google", "email=&provider=google", "email=a%0D%0Ab%40x",
+                            "email=a%40x&name=A%00B"}) {
+    replies.clear();
+    const auto r = sign_in(OAuthProvider::Google, {"<callback>" + std::string(query)});
+    browser.join();
+    SCOPED_TRACE(query);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "google sign-in timed out or failed");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << replies[0];
+    EXPECT_EQ(store->auth_state().user->email, "kept@x");
+  }
+}
+
+TEST_F(BrowserSignIn, ProviderTextComesFromTheCallbackAndMayBeMissing) {
+  struct {
+    const char* query;
+    const char* message;
+  } cases[] = {{"email=a%40x", "Signed in with "}, {"email=b%40x&provider=GitHub", "Signed in with GitHub"}};
+  for (const auto& c : cases) {
+    const auto r = sign_in(OAuthProvider::Google, {"<callback>" + std::string(c.query)});
+    browser.join();
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
+TEST_F(BrowserSignIn, TwentyIdleConnectionsDoNotCrowdOutTheCallback) {
+  auto opener = [&](const std::string& url) {
+    const auto port = port_of(url);
+    browser = std::thread([&, port] {
+      std::vector<int> idle;
+      for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        idle.push_back(fd);
+      }
+      replies.push_back(browse(port, callback(port, "email=real%40x.io")));
+      for (int fd : idle) ::close(fd);
+    });
+    return true;
+  };
+  options.connection_limit = std::chrono::hours(1);  // the idle ones would never time out
+  const auto r = oauth_login(OAuthProvider::Google, *store, opener, options);
+  browser.join();
+  EXPECT_TRUE(r.success) << r.message;
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], oauth_reply(kConfirmationPage));
+}
 
 TEST_F(BrowserSignIn, StrayConnectionHeldOpenDoesNotBlockTheCallback) {
   auto opener = [&](const std::string& url) {

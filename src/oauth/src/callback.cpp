@@ -160,50 +160,66 @@ std::optional<std::string> query_of_target(std::string_view target) {
   return std::string(rest);
 }
 
-std::optional<CallbackResult> check_callback(const RequestHead& head, std::uint16_t port, OAuthProvider chosen) {
-  if (head.method != "GET") return std::nullopt;
+CallbackCheck check_callback(const RequestHead& head, std::uint16_t port) {
+  CallbackCheck out;
+  if (head.method != "GET") return out;
   const std::string with_port = ":" + std::to_string(port);
   int hosts = 0;
   for (const auto& [name, value] : head.headers) {
     if (ascii_iequals(name, "Host")) {
       ++hosts;
-      if (!ascii_iequals(value, "127.0.0.1" + with_port) && !ascii_iequals(value, "localhost" + with_port))
-        return std::nullopt;
+      if (!ascii_iequals(value, "127.0.0.1" + with_port) && !ascii_iequals(value, "localhost" + with_port)) return out;
     } else if (ascii_iequals(name, "Sec-Fetch-Dest")) {
-      if (!ascii_iequals(value, "document")) return std::nullopt;
+      if (!ascii_iequals(value, "document")) return out;
     }
   }
-  if (hosts != 1) return std::nullopt;
+  if (hosts != 1) return out;
   const auto query = query_of_target(head.target);
-  if (!query) return std::nullopt;
+  if (!query) return out;
+  // A request that passes the transport checks is the service's answer: from here on a fault in
+  // it ends the sign-in.
+  out.kind = CallbackCheck::Kind::Refused;
   QueryMap q = parse_query(*query);
   const auto email = q.find("email");
-  if (email == q.end() || email->second.empty()) return std::nullopt;
+  if (email == q.end() || email->second.empty()) return out;
   CallbackResult r;
   r.email = email->second;
   if (auto it = q.find("name"); it != q.end()) r.name = it->second;
   if (auto it = q.find("provider"); it != q.end()) r.provider = it->second;
-  if (!ascii_iequals(r.provider, provider_segment(chosen))) return std::nullopt;
-  return r;
+  // The address becomes an account key and reaches the log: no control characters in it or the name.
+  auto has_control = [](std::string_view t) {
+    return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
+  if (has_control(r.email) || has_control(r.name)) return out;
+  out.kind = CallbackCheck::Kind::Valid;
+  out.result = std::move(r);
+  return out;
 }
 
 // --- the listener ---------------------------------------------------------------------------
 
 struct CallbackListener::Impl {
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor{io};
+  std::unique_ptr<asio::io_context> own_io;  // when no runtime is given: wait() runs it
+  asio::io_context* io = nullptr;
+  std::optional<asio::ip::tcp::acceptor> acceptor;
   std::uint16_t port = 0;
   bool ok = false;
 };
 
-CallbackListener::CallbackListener() : impl_(std::make_unique<Impl>()) {
+CallbackListener::CallbackListener(asio::io_context* io) : impl_(std::make_unique<Impl>()) {
+  if (io == nullptr) {
+    impl_->own_io = std::make_unique<asio::io_context>();
+    io = impl_->own_io.get();
+  }
+  impl_->io = io;
+  impl_->acceptor.emplace(*io);
   asio::error_code ec;
   const asio::ip::tcp::endpoint ep(asio::ip::address_v4::loopback(), 0);
-  impl_->acceptor.open(ep.protocol(), ec);
-  if (!ec) impl_->acceptor.bind(ep, ec);
-  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  impl_->acceptor->open(ep.protocol(), ec);
+  if (!ec) impl_->acceptor->bind(ep, ec);
+  if (!ec) impl_->acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (!ec) {
-    const auto local = impl_->acceptor.local_endpoint(ec);
+    const auto local = impl_->acceptor->local_endpoint(ec);
     if (!ec) impl_->port = local.port();
   }
   impl_->ok = !ec && impl_->port != 0;
@@ -216,7 +232,7 @@ std::uint16_t CallbackListener::port() const { return impl_->port; }
 
 void CallbackListener::close() {
   asio::error_code ec;
-  impl_->acceptor.close(ec);
+  if (impl_->acceptor) impl_->acceptor->close(ec);
 }
 
 namespace {
@@ -242,62 +258,95 @@ struct Connection {
   }
 };
 
-// One wait: accepts connections, reads each head, answers it, until a valid callback arrives or
-// the deadline passes. Runs on the calling thread; every handler runs inside io.run().
-struct Waiter {
-  Waiter(asio::io_context& io_, asio::ip::tcp::acceptor& acceptor_, std::uint16_t port_, OAuthProvider chosen_,
-         std::chrono::steady_clock::time_point deadline_, std::chrono::steady_clock::duration connection_limit_)
-      : io(io_), acceptor(acceptor_), port(port_), chosen(chosen_), deadline(deadline_),
-        connection_limit(connection_limit_) {}
+// One wait: accepts connections, reads each head, answers it, until a callback decides the
+// sign-in, the deadline passes or the wait is cancelled. Every handler runs on the io_context and
+// holds the waiter; no thread waits.
+struct Waiter : std::enable_shared_from_this<Waiter> {
+  Waiter(asio::io_context& io_, asio::ip::tcp::acceptor& acceptor_, std::uint16_t port_,
+         std::chrono::steady_clock::time_point deadline_, std::chrono::steady_clock::duration connection_limit_,
+         const std::atomic<bool>* cancel_, CallbackListener::Done done_)
+      : io(io_), acceptor(acceptor_), port(port_), deadline(deadline_), connection_limit(connection_limit_),
+        cancel(cancel_), done(std::move(done_)) {}
 
   asio::io_context& io;
   asio::ip::tcp::acceptor& acceptor;
   std::uint16_t port;
-  OAuthProvider chosen;
   std::chrono::steady_clock::time_point deadline;
   std::chrono::steady_clock::duration connection_limit;
+  const std::atomic<bool>* cancel;
+  CallbackListener::Done done;
   asio::steady_timer overall{io};
-  std::list<std::shared_ptr<Connection>> connections;
+  asio::steady_timer watch{io};  // looks at the cancel flag
+  std::list<std::shared_ptr<Connection>> connections;  // oldest first
   std::optional<CallbackResult> result;
   bool finished = false;
+  bool completed = false;
 
   void start() {
     overall.expires_at(deadline);
-    overall.async_wait([this](const asio::error_code& ec) {
-      if (!ec) finish();
+    overall.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+      if (!ec) self->finish();
     });
+    watch_cancel();
     accept();
+  }
+
+  void watch_cancel() {
+    if (!cancel || finished) return;
+    watch.expires_after(std::chrono::milliseconds(50));
+    watch.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+      if (ec || self->finished) return;
+      if (self->cancel->load()) self->finish();
+      else self->watch_cancel();
+    });
+  }
+
+  // Ends the wait; `keep` is the connection still being answered (complete() follows its write).
+  void stop(const Connection* keep) {
+    finished = true;
+    asio::error_code ec;
+    overall.cancel();
+    watch.cancel();
+    acceptor.cancel(ec);
+    acceptor.close(ec);
+    for (auto& c : connections)
+      if (c.get() != keep) c->close();
   }
 
   void finish() {
     if (finished) return;
-    finished = true;
-    asio::error_code ec;
-    overall.cancel();
-    acceptor.cancel(ec);
-    for (auto& c : connections) c->close();
+    stop(nullptr);
+    complete();
+  }
+
+  void complete() {
+    if (completed) return;
+    completed = true;
+    auto d = std::move(done);
+    if (d) d(std::move(result));
   }
 
   void accept() {
     if (finished) return;
     auto conn = std::make_shared<Connection>(io);
-    acceptor.async_accept(conn->socket, [this, conn](const asio::error_code& ec) {
-      if (finished) {
+    acceptor.async_accept(conn->socket, [self = shared_from_this(), conn](const asio::error_code& ec) {
+      if (self->finished) {
         conn->close();
         return;
       }
       if (ec) {
-        finish();  // the listener itself failed
+        self->finish();  // the listener itself failed
         return;
       }
-      std::erase_if(connections, [](const auto& c) { return c->closed; });
-      if (connections.size() >= kMaxConnections) {
-        conn->close();
-      } else {
-        connections.push_back(conn);
-        serve(conn);
+      std::erase_if(self->connections, [](const auto& c) { return c->closed; });
+      // Idle connections never crowd out the real callback: the oldest one makes room.
+      if (self->connections.size() >= kMaxConnections) {
+        self->connections.front()->close();
+        self->connections.pop_front();
       }
-      accept();
+      self->connections.push_back(conn);
+      self->serve(conn);
+      self->accept();
     });
   }
 
@@ -320,8 +369,8 @@ struct Waiter {
   void read(const std::shared_ptr<Connection>& conn) {
     conn->socket.async_read_some(
         asio::buffer(conn->buf.data() + conn->used, conn->buf.size() - conn->used),
-        [this, conn](const asio::error_code& ec, std::size_t n) {
-          if (ec || finished || conn->closed) {
+        [self = shared_from_this(), conn](const asio::error_code& ec, std::size_t n) {
+          if (ec || self->finished || conn->closed) {
             conn->close();
             return;
           }
@@ -329,49 +378,64 @@ struct Waiter {
           const std::string_view bytes(conn->buf.data(), conn->used);
           const std::size_t end = find_head_end(bytes);
           if (end == std::string_view::npos) {
-            if (conn->used < conn->buf.size()) {
-              read(conn);
-            } else {
-              answer(conn, bad_request_reply());
-            }
+            if (conn->used < conn->buf.size()) self->read(conn);
+            else self->answer(conn, bad_request_reply(), false);
             return;
           }
-          std::optional<CallbackResult> cb;
-          if (auto head = parse_request_head(bytes.substr(0, end))) cb = check_callback(*head, port, chosen);
-          if (!cb) {
-            answer(conn, bad_request_reply());
-            return;
+          CallbackCheck check;
+          if (auto head = parse_request_head(bytes.substr(0, end))) check = check_callback(*head, self->port);
+          switch (check.kind) {
+            case CallbackCheck::Kind::NotCallback:
+              self->answer(conn, bad_request_reply(), false);
+              return;
+            case CallbackCheck::Kind::Refused:
+              // The service's answer, and not a usable one: the sign-in fails now.
+              self->stop(conn.get());
+              self->answer(conn, bad_request_reply(), true);
+              return;
+            case CallbackCheck::Kind::Valid:
+              // The sign-in goes on: no other connection is served from now on.
+              self->result = std::move(check.result);
+              self->stop(conn.get());
+              self->answer(conn, oauth_reply(kConfirmationPage), true);
+              return;
           }
-          // The sign-in goes on: no other connection is served from now on.
-          result = std::move(cb);
-          finished = true;
-          asio::error_code ignored;
-          overall.cancel();
-          acceptor.cancel(ignored);
-          for (auto& c : connections)
-            if (c != conn) c->close();
-          answer(conn, oauth_reply(kConfirmationPage));
         });
   }
 
-  void answer(const std::shared_ptr<Connection>& conn, std::string reply) {
+  void answer(const std::shared_ptr<Connection>& conn, std::string reply, bool last) {
     conn->reply = std::move(reply);
-    asio::async_write(conn->socket, asio::buffer(conn->reply), [conn](const asio::error_code&, std::size_t) {
-      conn->close();  // a write failure is ignored: the outcome is decided already
-    });
+    asio::async_write(conn->socket, asio::buffer(conn->reply),
+                      [self = shared_from_this(), conn, last](const asio::error_code&, std::size_t) {
+                        conn->close();  // a write failure is ignored: the outcome is decided already
+                        if (last) self->complete();
+                      });
   }
 };
 
 }  // namespace
 
-std::optional<CallbackResult> CallbackListener::wait(OAuthProvider chosen, std::chrono::steady_clock::duration limit,
+void CallbackListener::async_wait(std::chrono::steady_clock::duration limit,
+                                  std::chrono::steady_clock::duration connection_limit,
+                                  const std::atomic<bool>* cancel, Done done) {
+  if (!impl_->ok || !impl_->acceptor->is_open()) {
+    asio::post(*impl_->io, [done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  auto w = std::make_shared<Waiter>(*impl_->io, *impl_->acceptor, impl_->port,
+                                    std::chrono::steady_clock::now() + limit, connection_limit, cancel, std::move(done));
+  asio::post(*impl_->io, [w] { w->start(); });
+}
+
+std::optional<CallbackResult> CallbackListener::wait(std::chrono::steady_clock::duration limit,
                                                      std::chrono::steady_clock::duration connection_limit) {
-  if (!impl_->ok || !impl_->acceptor.is_open()) return std::nullopt;
-  impl_->io.restart();
-  Waiter w(impl_->io, impl_->acceptor, impl_->port, chosen, std::chrono::steady_clock::now() + limit, connection_limit);
-  w.start();
-  impl_->io.run();
-  return std::move(w.result);
+  std::optional<CallbackResult> out;
+  async_wait(limit, connection_limit, nullptr, [&out](std::optional<CallbackResult> r) { out = std::move(r); });
+  if (impl_->own_io) {
+    impl_->own_io->restart();
+    impl_->own_io->run();
+  }
+  return out;
 }
 
 }  // namespace app

@@ -1,6 +1,13 @@
 #include <exception>
 #include <optional>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
@@ -102,9 +109,16 @@ constexpr Entry kCommands[] = {
 class Dispatcher final : public CommandDispatcher {
  public:
   Dispatcher(ShellServices services, DispatcherOptions options)
-      : services_(std::move(services)), options_(std::move(options)), pool_(options_.workers ? options_.workers : 1) {}
+      : services_(std::move(services)), options_(std::move(options)), pool_(options_.workers ? options_.workers : 1),
+        work_(asio::make_work_guard(io_)), io_thread_([this] { io_.run(); }) {
+    options_.oauth.cancel = &stopping_;
+  }
 
-  ~Dispatcher() override { pool_.join(); }
+  ~Dispatcher() override {
+    shutdown(std::chrono::milliseconds(2000));
+    pool_.join();
+    if (io_thread_.joinable()) io_thread_.join();
+  }
 
   void dispatch(std::string_view command, std::string_view args_json, Completion done) override {
     const Entry* entry = nullptr;
@@ -118,11 +132,62 @@ class Dispatcher final : public CommandDispatcher {
       done(run(entry->command, entry->name, args_json));
       return;
     }
+    // Counted until answered, so that quitting knows when every call has ended.
+    {
+      std::lock_guard lock(pending_mu_);
+      ++pending_;
+    }
+    Completion counted = [this, done = std::move(done)](CommandResult r) {
+      done(std::move(r));
+      std::lock_guard lock(pending_mu_);
+      if (--pending_ == 0) pending_cv_.notify_all();
+    };
+    if (stopping_) {
+      counted(CommandResult{false, "the program is closing"});
+      return;
+    }
+    if (entry->command == Command::OAuthLogin) {
+      asio::post(pool_, [this, args = std::string(args_json), done = std::move(counted)]() mutable {
+        start_oauth(args, std::move(done));
+      });
+      return;
+    }
     asio::post(pool_, [this, c = entry->command, name = entry->name, args = std::string(args_json),
-                       done = std::move(done)]() mutable { done(run(c, name, args)); });
+                       done = std::move(counted)]() mutable { done(run(c, name, args)); });
+  }
+
+  bool shutdown(std::chrono::milliseconds bound) override {
+    stopping_ = true;  // transfers abandon, sign-in waits end within a moment
+    std::unique_lock lock(pending_mu_);
+    const bool ended = pending_cv_.wait_for(lock, bound, [this] { return pending_ == 0; });
+    lock.unlock();
+    work_.reset();
+    return ended;
   }
 
  private:
+  // Decoded and started on a worker; the wait for the browser then runs on io_ and holds no worker.
+  void start_oauth(const std::string& args_json, Completion done) {
+    try {
+      const auto& store = state(services_.store, "store", "oauth_login");
+      Args args("oauth_login", args_json);
+      const OAuthProvider provider = args.provider("provider");
+      oauth_login_async(io_, provider, store, services_.open_url, options_.oauth,
+                        [done = std::move(done)](AuthResult r) { done(CommandResult{true, to_json(r)}); });
+    } catch (const Rejection& r) {
+      done(CommandResult{false, r.message});
+    } catch (const std::exception& e) {
+      done(CommandResult{false, json(std::string(e.what())).dump(-1, ' ', false, json::error_handler_t::replace)});
+    }
+  }
+
+  HttpTransport transport() {
+    return [t = options_.make_transport(), this](HttpRequest req) {
+      req.cancel = &stopping_;
+      return t(req);
+    };
+  }
+
   template <class T>
   const std::shared_ptr<T>& state(const std::shared_ptr<T>& handle, std::string_view name, std::string_view command) {
     if (!handle)
@@ -171,7 +236,7 @@ class Dispatcher final : public CommandDispatcher {
         Args args(name, args_json);
         auto email = args.text("email");
         auto password = args.text("password");
-        return to_json(login(*store, email, password, options_.make_transport()));
+        return to_json(login(*store, email, password, transport()));
       }
       case Command::Signup: {
         const auto& store = state(services_.store, "store", name);
@@ -180,7 +245,7 @@ class Dispatcher final : public CommandDispatcher {
         auto password = args.text("password");
         auto user_name = args.text("name");
         auto company = args.optional_text("company");
-        return to_json(signup(*store, email, password, user_name, company, options_.make_transport()));
+        return to_json(signup(*store, email, password, user_name, company, transport()));
       }
       case Command::OAuthLogin: {
         const auto& store = state(services_.store, "store", name);
@@ -189,14 +254,21 @@ class Dispatcher final : public CommandDispatcher {
         return to_json(oauth_login(provider, *store, services_.open_url, options_.oauth));
       }
       case Command::CheckForUpdate:
-        return to_json(check_for_update(options_.make_transport(), options_.update_manifest_url));
+        return to_json(check_for_update(transport(), options_.update_manifest_url));
     }
     throw Rejection{"command " + std::string(name) + " not found"};
   }
 
   ShellServices services_;
   DispatcherOptions options_;
+  std::atomic<bool> stopping_{false};
+  std::mutex pending_mu_;
+  std::condition_variable pending_cv_;
+  std::size_t pending_ = 0;
   asio::thread_pool pool_;
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread io_thread_;
 };
 
 }  // namespace

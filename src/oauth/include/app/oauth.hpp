@@ -5,12 +5,16 @@
 // recorded in the store.
 //
 // The listener is bound once on 127.0.0.1 port 0 and kept until the end. It reads each request
-// head whole (at most 8 KiB, within a per-connection deadline). A connection that brings no valid
-// callback (not GET, a Host other than 127.0.0.1 or localhost with the port, a Sec-Fetch-Dest
-// other than "document", no or an empty e-mail address, another provider than the one chosen) is
-// answered with a 400 page and the listener keeps waiting until the time limit. Only a valid
-// callback receives the confirmation page.
+// head whole (at most 8 KiB, within a per-connection deadline). A connection that fails the
+// transport checks (not GET, a Host other than 127.0.0.1 or localhost with the port, a
+// Sec-Fetch-Dest other than "document", no query) gets a 400 page and the listener keeps waiting.
+// One that passes them is the service's answer: without an e-mail address, with an empty one, or
+// with control characters in the address or name, it gets the 400 page and the sign-in fails at
+// once; otherwise it gets the confirmation page and the sign-in goes on with the provider text it
+// carries. The wait runs on an asio io_context and holds no thread; idle connections never crowd
+// out the real callback (the oldest makes room).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,6 +28,10 @@
 
 #include "app/config.hpp"
 #include "app/store.hpp"
+
+namespace asio {
+class io_context;
+}
 
 namespace app {
 
@@ -69,22 +77,38 @@ struct CallbackResult {
   std::string provider;
 };
 
-// The callback the head brings, or nullopt when it is not a valid one for this listener.
-std::optional<CallbackResult> check_callback(const RequestHead& head, std::uint16_t port, OAuthProvider chosen);
+struct CallbackCheck {
+  enum class Kind {
+    NotCallback,  // fails the transport checks: 400 page, the listener goes on waiting
+    Refused,      // the service's answer, unusable: 400 page, the sign-in fails
+    Valid,        // confirmation page, the sign-in goes on
+  };
+  Kind kind = Kind::NotCallback;
+  CallbackResult result;  // Kind::Valid
+};
+
+CallbackCheck check_callback(const RequestHead& head, std::uint16_t port);
 
 class CallbackListener {
  public:
-  // Binds 127.0.0.1 port 0; ok() tells whether that worked.
-  CallbackListener();
+  using Done = std::function<void(std::optional<CallbackResult>)>;
+
+  // Binds 127.0.0.1 port 0 on `io` (or on an io_context of its own for wait()); ok() tells
+  // whether that worked.
+  explicit CallbackListener(asio::io_context* io = nullptr);
   ~CallbackListener();
   CallbackListener(const CallbackListener&) = delete;
   CallbackListener& operator=(const CallbackListener&) = delete;
 
   bool ok() const;
   std::uint16_t port() const;
-  // Serves connections until one brings a valid callback (answered with the confirmation page) or
-  // the limit passes (nullopt). Each connection must bring its head within connection_limit.
-  std::optional<CallbackResult> wait(OAuthProvider chosen, std::chrono::steady_clock::duration limit,
+  // Serves connections until a callback decides (nullopt unless it is valid), the limit passes
+  // or `cancel` is set; then `done` runs on the io_context, once. Each connection must bring its
+  // head within connection_limit. The listener must live until `done` has run.
+  void async_wait(std::chrono::steady_clock::duration limit, std::chrono::steady_clock::duration connection_limit,
+                  const std::atomic<bool>* cancel, Done done);
+  // The same on the listener's own io_context, blocking until it ends.
+  std::optional<CallbackResult> wait(std::chrono::steady_clock::duration limit,
                                      std::chrono::steady_clock::duration connection_limit);
   void close();
 
@@ -97,11 +121,16 @@ struct OAuthOptions {
   ConfigOptions config;  // the settings reloaded at the start of every sign-in
   std::chrono::steady_clock::duration callback_limit = std::chrono::seconds(120);
   std::chrono::steady_clock::duration connection_limit = std::chrono::seconds(10);
+  const std::atomic<bool>* cancel = nullptr;  // set when the program quits: the wait ends at once
 };
 
 using UrlOpenerFn = std::function<bool(const std::string& url)>;
 
 AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpenerFn& open_url,
                        const OAuthOptions& options = {});
+// The same with the wait on `io`: returns once the browser was asked to open the page; `done`
+// runs later with the result, on the io_context (or at once when the sign-in cannot start).
+void oauth_login_async(asio::io_context& io, OAuthProvider provider, std::shared_ptr<UserStore> store,
+                       const UrlOpenerFn& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // page to a CommandDispatcher by name, with the arguments as a JSON object text, and delivers the
 // completion back to the page on its main thread.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ class CommandDispatcher {
  public:
   virtual ~CommandDispatcher() = default;
   virtual void dispatch(std::string_view command, std::string_view args_json, Completion done) = 0;
+  // Quitting: cancels every pending call (network transfers abandoned, sign-in waits ended) and
+  // waits at most `bound` for them to finish. False when some did not finish in time.
+  virtual bool shutdown(std::chrono::milliseconds bound) {
+    (void)bound;
+    return true;
+  }
 };
 
 struct ShellServices {
