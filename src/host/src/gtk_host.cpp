@@ -7,7 +7,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -161,6 +163,8 @@ struct GtkHost::State final : public AppHandle {
   void exit(int code) override {
     exit_code = code;
     exit_requested = true;
+    // Quitting is immediate: the window goes first, whatever is still pending.
+    if (main_widget != nullptr) gtk_widget_hide(main_widget);
     if (running) gtk_main_quit();
   }
 
@@ -525,6 +529,23 @@ void GtkHost::State::build_window() {
   }
 }
 
+namespace {
+
+// The window is gone; now the pending calls are cancelled (transfers abandoned, sign-in listeners
+// closed) and given a moment to end. One that does not end in time is left behind and the process
+// ends at once: the files are written whole or not at all, so nothing half-written remains.
+void quit_pending_calls(GtkHost::State& s) {
+  if (s.main_widget != nullptr) gtk_widget_hide(s.main_widget);
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  if (!s.builder.dispatcher) return;
+  if (s.builder.dispatcher->shutdown(std::chrono::milliseconds(1500))) return;
+  logger().warn("quitting: a pending command did not end in time");
+  logger().flush();
+  std::_Exit(s.exit_code);
+}
+
+}  // namespace
+
 GtkHost::GtkHost(HostOptions options) : state_(std::make_unique<State>()) { state_->options = options; }
 
 GtkHost::~GtkHost() = default;
@@ -546,6 +567,7 @@ int GtkHost::run(AppBuilder builder, AppContext context) {
     gtk_main();
     s.running = false;
   }
+  quit_pending_calls(s);
   return s.exit_code;
 }
 
