@@ -22,11 +22,18 @@ if [ -f ui/package.json ]; then
 fi
 
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_HOST=OFF \
-  -DKV_BUILD_BENCH=OFF >/dev/null
+# The whole program, its tests and the end-to-end tests, with the fake vendor on the loopback
+# interface as in the main build; no benchmarks.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
+  -DKV_ACCOUNT_SERVICE_URL="$vendor/api" -DKV_UPDATE_MANIFEST_URL="$vendor/version.json" \
+  -DKV_EXTRA_CA_FILE="$root/build-asan/tests/support/pki/ca.pem" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600 -LE gui -E '^host_program'
+# The desktop program under the sanitizers: GTK and WebKit keep their allocations until the
+# process ends, so leak detection is off for it.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -R '^(host_program|e2e_)'
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets"

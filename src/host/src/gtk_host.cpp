@@ -27,6 +27,7 @@ namespace {
 spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
 
 constexpr const char* kHandlerName = "kavranel";
+constexpr double kMemoryPollSeconds = 30.0;
 
 // One page call waiting for its reply. The WebKit objects are touched on the main thread only:
 // answer() runs there, and a call dropped without an answer is answered there as well.
@@ -147,8 +148,8 @@ struct GtkHost::State final : public AppHandle {
   WebKitWebView* view = nullptr;
   GtkWidget* main_widget = nullptr;
   std::unique_ptr<MainWindow> main_window;
-  AppIndicator* indicator = nullptr;
-  GtkWidget* tray_menu = nullptr;
+  std::vector<AppIndicator*> indicators;  // every tray icon, in the order made
+  AppIndicator* menu_indicator = nullptr;  // the set-up hook's
   MenuEventHandler menu_handler;
   int exit_code = 0;
   bool running = false;
@@ -168,6 +169,15 @@ struct GtkHost::State final : public AppHandle {
     if (running) gtk_main_quit();
   }
 
+  struct TrayIndicator {
+    std::string id;
+    std::string icon_name;  // file name of the image, without ".png"
+    const RgbaImage* image;
+    std::string title;
+    std::vector<MenuItemSpec> menu;
+  };
+  AppIndicator* add_indicator(const TrayIndicator& spec, std::string& error);
+  void add_manifest_tray_icon();
   bool tray_can_be_shown() const;
   void build_view();
   void build_window();
@@ -177,9 +187,9 @@ struct GtkHost::State final : public AppHandle {
 };
 
 bool GtkHost::State::tray_can_be_shown() const {
-  if (indicator == nullptr) return false;
+  if (menu_indicator == nullptr) return false;
   gboolean connected = FALSE;
-  g_object_get(indicator, "connected", &connected, nullptr);
+  g_object_get(menu_indicator, "connected", &connected, nullptr);
   if (connected) return true;
   // Without a StatusNotifier host the indicator falls back to the X11 system tray, if there is one.
   GdkDisplay* display = gdk_display_get_default();
@@ -191,15 +201,27 @@ bool GtkHost::State::tray_can_be_shown() const {
   return atom != None && XGetSelectionOwner(x, atom) != None;
 }
 
-bool GtkHost::State::add_tray_icon(TrayIconSpec spec, std::string& error) {
-  // An indicator shows an icon file: write the image once into the user's cache folder.
+namespace {
+
+// The folder of the tray icons' image files, in the user's cache folder (created 0700).
+std::string tray_icon_folder() {
   gchar* dir = g_build_filename(g_get_user_cache_dir(), "tamrok-vostrel", "icons", nullptr);
-  g_mkdir_with_parents(dir, 0700);
-  gchar* file = g_build_filename(dir, "tamrok-vostrel-tray.png", nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(spec.image.pixels.data()), GDK_COLORSPACE_RGB,
-                                               TRUE, 8, static_cast<int>(spec.image.width),
-                                               static_cast<int>(spec.image.height),
-                                               static_cast<int>(spec.image.width * 4), nullptr, nullptr);
+  std::string out = dir;
+  g_free(dir);
+  return out;
+}
+
+}  // namespace
+
+AppIndicator* GtkHost::State::add_indicator(const TrayIndicator& spec, std::string& error) {
+  // An indicator shows an icon file by name from a folder: write the image there.
+  const std::string dir = tray_icon_folder();
+  g_mkdir_with_parents(dir.c_str(), 0700);
+  gchar* file = g_build_filename(dir.c_str(), (spec.icon_name + ".png").c_str(), nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(spec.image->pixels.data()), GDK_COLORSPACE_RGB,
+                                               TRUE, 8, static_cast<int>(spec.image->width),
+                                               static_cast<int>(spec.image->height),
+                                               static_cast<int>(spec.image->width * 4), nullptr, nullptr);
   GError* err = nullptr;
   const gboolean saved = gdk_pixbuf_save(pixbuf, file, "png", &err, nullptr);
   g_object_unref(pixbuf);
@@ -207,19 +229,33 @@ bool GtkHost::State::add_tray_icon(TrayIconSpec spec, std::string& error) {
   if (!saved) {
     error = std::string("cannot write the tray icon: ") + (err != nullptr ? err->message : "");
     g_clear_error(&err);
-    g_free(dir);
-    return false;
+    return nullptr;
   }
-  indicator = app_indicator_new_with_path("tamrok-vostrel", "tamrok-vostrel-tray",
-                                          APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir);
-  g_free(dir);
+  // Without a notification host the indicator library falls back to an X11 tray icon and looks for
+  // its icon folder in the icon theme's search path with a loop that stops only where it finds
+  // the folder (libayatana-appindicator 0.5.92, status_icon_changes: `i < n || path[i] == NULL`):
+  // while the folder is missing from the path, the loop reads past the end of the list, which the
+  // zeroed memory behind a block under AddressSanitizer turns into a crash. The fault is the
+  // library's; putting the folder in the search path before any indicator exists ends that loop
+  // on the folder.
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** paths = nullptr;
+  gint n_paths = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &n_paths);
+  bool listed = false;
+  for (gint i = 0; i < n_paths; ++i) listed = listed || g_strcmp0(paths[i], dir.c_str()) == 0;
+  g_strfreev(paths);
+  if (!listed) gtk_icon_theme_append_search_path(theme, dir.c_str());
+
+  AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
+                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
   if (indicator == nullptr) {
     error = "cannot create the tray icon";
-    return false;
+    return nullptr;
   }
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
-  menu_handler = spec.on_menu_event;
-  tray_menu = gtk_menu_new();
+  if (!spec.title.empty()) app_indicator_set_title(indicator, spec.title.c_str());
+  // The library shows an indicator only once it has a menu: an icon without items gets an empty one.
+  GtkWidget* menu = gtk_menu_new();
   for (const MenuItemSpec& item : spec.menu) {
     GtkWidget* mi = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(mi, item.enabled ? TRUE : FALSE);
@@ -235,12 +271,47 @@ bool GtkHost::State::add_tray_icon(TrayIconSpec spec, std::string& error) {
                        }
                      }),
                      this);
-    gtk_menu_shell_append(GTK_MENU_SHELL(tray_menu), mi);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
   }
-  gtk_widget_show_all(tray_menu);
-  app_indicator_set_menu(indicator, GTK_MENU(tray_menu));
+  if (spec.menu.empty()) {
+    // The X11 fallback opens the menu on a click: an empty one closes again at once, so that a
+    // click on this icon does nothing.
+    g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget* m, gpointer) {
+                       g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
+                                       [](gpointer m) -> gboolean {
+                                         gtk_menu_popdown(GTK_MENU(m));
+                                         return G_SOURCE_REMOVE;
+                                       },
+                                       g_object_ref(m), g_object_unref);
+                     }),
+                     nullptr);
+  }
+  gtk_widget_show_all(menu);
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-  return true;
+  indicators.push_back(indicator);
+  return indicator;
+}
+
+bool GtkHost::State::add_tray_icon(TrayIconSpec spec, std::string& error) {
+  menu_handler = spec.on_menu_event;
+  // The set-up hook's icon has no title of its own; AppIndicator has no tooltip, and hosts show
+  // the title in its place, so the tooltip goes there.
+  const TrayIndicator indicator{"tamrok-vostrel", "tamrok-vostrel-tray", &spec.image, spec.tooltip, spec.menu};
+  menu_indicator = add_indicator(indicator, error);
+  return menu_indicator != nullptr;
+}
+
+// The manifest's own notification-area icon: its image, its tooltip as the title, no menu items
+// and no handler.
+void GtkHost::State::add_manifest_tray_icon() {
+  const std::optional<TraySpec>& tray = context->manifest.tray;
+  if (!tray) return;
+  const std::string title = tray->title.value_or(tray->tooltip.value_or(context->manifest.product_name));
+  const TrayIndicator indicator{"tamrok-vostrel-" + tray->id.value_or("main"), "tamrok-vostrel-main",
+                                &context->tray_image, title, {}};
+  std::string error;
+  if (add_indicator(indicator, error) == nullptr) throw std::runtime_error(error);
 }
 
 void GtkHost::State::serve(WebKitURISchemeRequest* request) {
@@ -353,7 +424,14 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
 }
 
 void GtkHost::State::build_view() {
-  web_context = webkit_web_context_new();
+  // Memory-pressure settings of our own: the web and network processes then measure their memory
+  // every kMemoryPollSeconds, and the main process runs no monitor thread of its own, which
+  // otherwise wakes every second or so for as long as the program runs.
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  webkit_website_data_manager_set_memory_pressure_settings(memory);
+  web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   if (options.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started",
@@ -559,6 +637,7 @@ int GtkHost::run(AppBuilder builder, AppContext context) {
   }
   s.build_view();
   s.build_window();
+  s.add_manifest_tray_icon();
   if (s.builder.setup) {
     if (SetupResult failed = s.builder.setup(s)) throw std::runtime_error("setting up the application failed: " + *failed);
   }
