@@ -616,6 +616,54 @@ def what_a_person_sees(w, p):
     check(len(scrolled_from) >= 2, f"views were reached from a scrolled view: {scrolled_from}")
 
 
+@case(vendor_script=["user %s %s %s" % GRACE])
+def quit_while_pending(w, p):
+    """Closing the window while a browser sign-in waits for its callback, and while a sign-in waits
+    on a silent service: the program ends promptly with its usual exit code (0), every time."""
+    import os
+    import stat
+    real, code_file = w.options.program, os.path.join(w.root, "exit-code")
+    # The driver starts a wrapper that records the program's exit code (the driver reaps the
+    # program, so its code is not ours to read otherwise).
+    wrapper_dir = os.path.join(w.root, "bin")
+    os.makedirs(wrapper_dir)
+    wrapper = os.path.join(wrapper_dir, "tamrok-vostrel")
+    with open(wrapper, "w") as f:
+        f.write(f"#!/bin/sh\n'{real}' \"$@\"\necho $? > '{code_file}.part' && mv '{code_file}.part' '{code_file}'\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+    w.end_program()
+    w.options.program = wrapper
+
+    def browser_sign_in_waiting(p):
+        before = len(w.opened_urls())
+        p.find("#oauth-google").click()
+        poll(lambda: w.opened_urls()[before:], "the start address handed to the default browser")
+
+    def sign_in_on_a_silent_service(p):
+        w.vendor.apply("mode silent")
+        fill(p, "email", GRACE[0])
+        fill(p, "password", GRACE[1])
+        p.find("#auth-submit").click()
+        p.wait_text("#auth-submit", "Signing in...")
+
+    for pending in (browser_sign_in_waiting, sign_in_on_a_silent_service):
+        if os.path.exists(code_file):
+            os.remove(code_file)
+        p = w.start_program()
+        sign_in_screen_shown(p)
+        pending(p)
+        # The driver closes the window as the person does; the program then ends by itself.
+        w.cleanups.remove(p.close)
+        w.program = None
+        p.close()
+        # A hang detector, not a timing: before, the program waited up to 120 s for the callback.
+        poll(lambda: os.path.exists(code_file), f"the program ends ({pending.__name__})", timeout=10)
+        with open(code_file) as f:
+            equal(f.read().strip(), "0", f"exit code after closing the window ({pending.__name__})")
+        w._stop_driver_and_program()
+        w.vendor.apply("mode normal")
+
+
 # --- runner --------------------------------------------------------------------------------------
 
 def main():
