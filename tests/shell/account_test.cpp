@@ -162,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The service accepts, but the sign-in cannot be written: the reply says so, nothing changes.
+TEST_F(AccountService, AcceptedSignInThatCannotBeSavedIsAFailure) {
+  auto store = make_store(vendor.base_url());
+  vendor.add_user("ann@x", "pw", "Ann");
+  const fs::path data = root / "orlim-kavranel";
+  fs::remove_all(data);
+  kvtest::spit(data, "a file where the data folder should be");
+  for (const bool sign_up : {false, true}) {
+    const auto r = sign_up ? signup(*store, "new@x", "pw", "New", std::nullopt, transport())
+                           : login(*store, "ann@x", "pw", transport());
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message.rfind(sign_up ? "The account could not be saved: " : "The sign-in could not be saved: ", 0), 0u)
+        << r.message;
+    EXPECT_FALSE(r.state.logged_in);
+    EXPECT_FALSE(store->auth_state().logged_in);
+  }
+}
+
 TEST_F(AccountService, CancelledCallEndsAtOnce) {
   auto store = make_store(vendor.base_url());
   vendor.set_mode(kvtest::VendorMode::Stall);
