@@ -205,13 +205,15 @@ TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
     h.dispatcher->dispatch("oauth_login", R"({"provider":"Google"})",
                            [p = promises.back()](CommandResult r) { p->set_value(std::move(r)); });
   }
+  // Every sign-in has opened its browser and now waits for the callback.
+  for (int i = 0; i < 2000 && opened.load() < 6; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(opened.load(), 6);
   std::promise<CommandResult> update;
   auto answered = update.get_future();
   h.dispatcher->dispatch("check_for_update", "{}", [&](CommandResult r) { update.set_value(std::move(r)); });
   // A bound as the failure condition only: before, the four workers all waited for a browser.
   ASSERT_EQ(answered.wait_for(20s), std::future_status::ready);
   EXPECT_NE(answered.get().body.find(R"("latest_version":"0.2.1")"), std::string::npos);
-  EXPECT_EQ(opened.load(), 6);
 
   EXPECT_TRUE(h.dispatcher->shutdown(std::chrono::milliseconds(10'000)));
   for (auto& f : sign_ins) {

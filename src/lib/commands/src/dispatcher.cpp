@@ -247,12 +247,8 @@ class Dispatcher final : public CommandDispatcher {
         auto company = args.optional_text("company");
         return to_json(signup(*store, email, password, user_name, company, transport()));
       }
-      case Command::OAuthLogin: {
-        const auto& store = state(services_.store, "store", name);
-        Args args(name, args_json);
-        const OAuthProvider provider = args.provider("provider");
-        return to_json(oauth_login(provider, *store, services_.open_url, options_.oauth));
-      }
+      case Command::OAuthLogin:
+        break;  // started by start_oauth: its wait runs on io_
       case Command::CheckForUpdate:
         return to_json(check_for_update(transport(), options_.update_manifest_url));
     }
