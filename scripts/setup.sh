@@ -13,6 +13,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgl1-mesa-dri
   xvfb xauth dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji fonts-noto-cjk
   nodejs python3
+  # a StatusNotifier watcher and tray for the tray test, driven from Python over D-Bus
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-gi gir1.2-gdkpixbuf-2.0
 )
 
 missing=()

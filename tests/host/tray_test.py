@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""The program's notification-area icons under a real StatusNotifier host (Debian's
+status-notifier-watcher and gtk-sni-tray-standalone), on a virtual display and a D-Bus session:
+two icons register; the manifest's own shows its 32 x 32 image with the product name as title,
+has no menu items and does nothing when activated; the set-up hook's shows the 16 x 16 window
+icon with the tooltip as title and the menu "Show Tamrok Vostrel" / "Quit"; with the tray shown,
+closing the window hides it, "Show Tamrok Vostrel" brings it back and "Quit" ends with 0.
+
+   tray_test.py PROGRAM CLOSE_WINDOW OUT_DIR   (run under Xvfb and a D-Bus session bus)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+ITEM = "org.kde.StatusNotifierItem"
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(dest, path, iface, method, args=None, reply=None):
+    return bus.call_sync(dest, path, iface, method, args, GLib.VariantType(reply) if reply else None,
+                         Gio.DBusCallFlags.NONE, 30000, None)
+
+
+def prop(dest, path, iface, name):
+    return call(dest, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", (iface, name)), "(v)").unpack()[0]
+
+
+def wait_for(what, check, seconds=120):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            value = check()
+            if value:
+                return value
+        except GLib.Error:
+            pass
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def window_state():
+    out = subprocess.run(["xwininfo", "-name", "Tamrok Vostrel"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if "Map State:" in line:
+            return line.split(":", 1)[1].strip()
+    return ""
+
+
+def menu_items(service, path):
+    _rev, layout = call(service, path, "com.canonical.dbusmenu", "GetLayout",
+                        GLib.Variant("(iias)", (0, -1, ["label"])), "(u(ia{sv}av))").unpack()
+    return [(child[0], child[1].get("label", "")) for child in layout[2]]
+
+
+def main():
+    program, close_window, out_dir = sys.argv[1:4]
+    os.makedirs(out_dir, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="kv-tray-")
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state",
+               XDG_CACHE_HOME=f"{home}/cache", XDG_CONFIG_HOME=f"{home}/config")
+    helpers = [subprocess.Popen(["status-notifier-watcher"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    app = None
+    try:
+        wait_for("the watcher", lambda: call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                             "NameHasOwner", GLib.Variant("(s)", (WATCHER,)), "(b)").unpack()[0])
+        helpers.append(subprocess.Popen(["gtk-sni-tray-standalone"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+        wait_for("the tray host", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER,
+                                               "IsStatusNotifierHostRegistered"))
+        app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        items = wait_for("two icons", lambda: (lambda v: v if len(v) >= 2 else None)(
+            prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredSNIEntries")))
+        assert len(items) == 2, items
+        icons = {}
+        for service, path in items:
+            props = call(service, path, "org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", (ITEM,)),
+                         "(a{sv})").unpack()[0]
+            icons[props["Title"]] = (service, path, props)
+        assert set(icons) == {"Tamrok Vostrel", "Tamrok Vostrel \u2014 Active"}, list(icons)
+
+        for title, size, labels in (("Tamrok Vostrel", 32, []),
+                                    ("Tamrok Vostrel \u2014 Active", 16, ["Show Tamrok Vostrel", "Quit"])):
+            service, path, props = icons[title]
+            assert props["Status"] == "Active", (title, props["Status"])
+            image = GdkPixbuf.Pixbuf.new_from_file(os.path.join(props["IconThemePath"], props["IconName"] + ".png"))
+            assert (image.get_width(), image.get_height(), image.get_has_alpha()) == (size, size, True), title
+            pixels = image.get_pixels()
+            corner, centre = pixels[3], pixels[(size // 2) * image.get_rowstride() + (size // 2) * 4 + 3]
+            assert corner == 0 and centre == 255, (title, corner, centre)  # a disc with clear corners
+            got = [label for _id, label in menu_items(service, props["Menu"])]
+            assert got == labels, (title, got)
+
+        # Activating the manifest's icon does nothing: the program runs on, its one window as it was.
+        service, path, _props = icons["Tamrok Vostrel"]
+        try:
+            call(service, path, ITEM, "Activate", GLib.Variant("(ii)", (0, 0)))
+        except GLib.Error as e:  # the indicator offers no activation at all
+            assert "UnknownMethod" in e.message, e.message
+        call(service, path, "org.freedesktop.DBus.Peer", "Ping")
+        assert app.poll() is None and window_state() == "IsViewable", window_state()
+
+        # With the tray shown, closing hides the window; the menu shows it again, then quits.
+        service, path, props = icons["Tamrok Vostrel \u2014 Active"]
+        ids = dict((label, item_id) for item_id, label in menu_items(service, props["Menu"]))
+        assert subprocess.run([close_window, "Tamrok Vostrel"]).returncode == 0
+        wait_for("the window to hide", lambda: window_state() == "IsUnMapped", 60)
+        subprocess.run(["import", "-window", "root", "-crop", "1400x40+0+0", os.path.join(out_dir, "tray.png")])
+        assert app.poll() is None, "closing the window ended the program although the tray is shown"
+        event = GLib.Variant("(isvu)", (ids["Show Tamrok Vostrel"], "clicked", GLib.Variant("i", 0), 0))
+        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        wait_for("the window to show again", lambda: window_state() == "IsViewable", 60)
+        event = GLib.Variant("(isvu)", (ids["Quit"], "clicked", GLib.Variant("i", 0), 0))
+        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        assert app.wait(timeout=60) == 0
+        print("ok: two tray icons under a StatusNotifier host; menu shows the window and quits with 0")
+    finally:
+        if app is not None and app.poll() is None:
+            app.kill()
+            app.wait()
+        for h in helpers:
+            h.kill()
+            h.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
