@@ -224,3 +224,19 @@ TEST(Containers, ReservedDequeReusesItsBlock) {
 
 }  // namespace
 }  // namespace kavranel
+
+namespace kavranel {
+namespace {
+
+TEST(ContainersDeathTest, CapacitiesBeyondTheLargestAllocationStop) {
+  constexpr std::uint64_t huge = std::uint64_t{1} << 63;
+  EXPECT_DEATH((BoundedMap<std::uint64_t, PlainRecord>(huge)), "capacity overflow");
+  EXPECT_DEATH((BoundedMap<std::string, PlainRecord>(std::numeric_limits<std::uint64_t>::max())),
+               "capacity overflow");
+  EXPECT_DEATH((RingBuffer<PlainRecord>(huge, 1)), "capacity overflow");
+  EXPECT_DEATH((BucketRing<NumericRecord>(2, huge)), "capacity overflow");
+  EXPECT_DEATH((FloatHistory(huge, nullptr)), "capacity overflow");
+}
+
+}  // namespace
+}  // namespace kavranel

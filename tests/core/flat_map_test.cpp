@@ -1,5 +1,6 @@
 #include "kavranel/core/flat_map.hpp"
 
+#include <limits>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -72,6 +73,48 @@ TEST(FlatMap, PairKeys) {
   map.insert_or_assign(std::pair<std::string, std::string>{"a", "b"}, 0.5);
   EXPECT_EQ(map.count(std::pair<std::string, std::string>{"a", "b"}), 1u);
   EXPECT_EQ(map.count(std::pair<std::string, std::string>{"b", "a"}), 0u);
+}
+
+TEST(FlatMap, EveryMapAndSetHasAKeyOfItsOwn) {
+  FlatMap<std::string, int> a, b;
+  HashSet<std::string> c, d;
+  EXPECT_NE(a.hash_function().key, b.hash_function().key);
+  EXPECT_NE(c.hash_function().key, d.hash_function().key);
+  EXPECT_NE(a.hash_function()("same text"), b.hash_function()("same text"));
+  // A copy keeps the original's hasher; lookups by a view or a literal find text keys.
+  a["x"] = 1;
+  const FlatMap<std::string, int> copy = a;
+  EXPECT_EQ(copy.hash_function().key, a.hash_function().key);
+  EXPECT_EQ(copy.at(std::string_view("x")), 1);
+  c.insert("y");
+  EXPECT_TRUE(c.contains(std::string_view("y")));
+  const HashSet<std::string> set_copy = c;
+  EXPECT_EQ(set_copy.hash_function().key, c.hash_function().key);
+}
+
+TEST(FlatMap, ReservingNothingAllocatesNothing) {
+  FlatMap<std::uint64_t, int> map;
+  map.reserve(0);
+  EXPECT_EQ(map.capacity(), 0u);
+}
+
+TEST(FlatMap, TakingAndInsertingAtAConstantSizeNeverGrows) {
+  FlatMap<std::uint64_t, int> map;
+  map.reserve(7);  // the smallest table: 8 slots, 7 entries
+  for (std::uint64_t k = 0; k < 7; ++k) map.try_emplace(k, 0);
+  const auto room = map.capacity();
+  for (std::uint64_t k = 7; k < 5000; ++k) {
+    map.take(map.begin());
+    map.try_emplace(k, 0);
+    ASSERT_EQ(map.capacity(), room) << k;
+  }
+  EXPECT_EQ(map.size(), 7u);
+}
+
+TEST(FlatMapDeathTest, RoomBeyondTheLargestAllocationStops) {
+  FlatMap<std::uint64_t, std::string> map;
+  EXPECT_DEATH(map.reserve(std::size_t{1} << 63), "capacity overflow");
+  EXPECT_DEATH(map.reserve(std::numeric_limits<std::size_t>::max()), "capacity overflow");
 }
 
 }  // namespace

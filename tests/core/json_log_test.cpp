@@ -21,7 +21,13 @@ TEST(Json, DoublesReadBackAndAlwaysLookFloatingPoint) {
                         {33.33333333333333, "33.33333333333333"},
                         {0.1, "0.1"},
                         {-2.5, "-2.5"},
-                        {1e300, "1e+300"},
+                        {1e300, "1e300"},
+                        {1e-7, "1e-7"},
+                        {1.5e-7, "1.5e-7"},
+                        {1e16, "1e16"},
+                        {1e21, "1e21"},
+                        {-2e-300, "-2e-300"},
+                        {5e-324, "5e-324"},
                         {std::numeric_limits<double>::infinity(), "null"},
                         {std::numeric_limits<double>::quiet_NaN(), "null"}};
   for (const Case& c : cases) EXPECT_EQ(json::format_double(c.in), c.out) << c.out;

@@ -1,5 +1,7 @@
 #include "kavranel/core/tiered_cache.hpp"
 
+#include <sys/mman.h>
+
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +30,45 @@ TEST(TieredCache, TierCapacitiesFollowTheGoldenSplit) {
     TieredCache<int, int> cache(c.capacity);
     EXPECT_EQ(cache.capacities(), c.expected) << "capacity " << c.capacity;
   }
+}
+
+TEST(TieredCache, AShareOfZeroReservesNothing) {
+  // Capacity 1: hot and warm shares are 0 (their tables stay unallocated), cold's is 1.
+  TieredCache<int, int> one(1);
+  EXPECT_EQ(one.room().hot, 0u);
+  EXPECT_EQ(one.room().warm, 0u);
+  EXPECT_GE(one.room().cold, 1u);
+  TieredCache<int, int> none(0);
+  EXPECT_EQ(none.room(), (TierCapacities{0, 0, 0}));
+  TieredCache<int, int> some(100);
+  EXPECT_GE(some.room().hot, 38u);
+}
+
+TEST(TieredCache, TakingAndInsertingAtAConstantSizeNeverGrowsATier) {
+  TieredCache<std::uint64_t, std::string> cache(1000);  // 381, 236, 383
+  const std::string v(8, 'v');
+  for (std::uint64_t k = 0; k < 1000; ++k) cache.insert(k, v, 8);
+  ASSERT_EQ(cache.sizes(), (TierCapacities{381, 236, 383}));
+  const TierCapacities room = cache.room();
+  // Every further insertion takes one entry out of each full tier and puts one in.
+  for (std::uint64_t k = 1000; k < 60000; ++k) cache.insert(k, v, 8);
+  EXPECT_EQ(cache.sizes(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(cache.room(), room);
+}
+
+TEST(TieredCache, TextLongerThanOneBlockStaysUncompressed) {
+  // A text past LZ4's input limit is refused before a byte of it is read: a reserved, untouched
+  // mapping stands in for it.
+  const std::size_t length = std::size_t{0x7E000000} + 1;
+  void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  const std::string_view text(static_cast<const char*>(p), length);
+  EXPECT_FALSE(lz4_compress_prepend_size(text).has_value());
+  const Compression c = compress_text(text);
+  ASSERT_TRUE(std::holds_alternative<TooLongToCompress>(c));
+  EXPECT_EQ(std::get<TooLongToCompress>(c).length, length);
+  EXPECT_TRUE(std::holds_alternative<Bytes>(compress_text(text.substr(0, 4096))));
+  munmap(p, length);
 }
 
 TEST(TieredCache, HugeCapacitySplitsWithoutOverflow) {
@@ -124,7 +165,7 @@ TEST_F(SmallCache, InsertingTheOldestHotKeyKeepsItInTwoTiers) {
 
 TEST(TieredCache, CompressedLengthPrefixIsLittleEndian) {
   const std::string text(100, 'a');
-  const Bytes b = lz4_compress_prepend_size(text);
+  const Bytes b = lz4_compress_prepend_size(text).value();
   ASSERT_GE(b.size(), 4u);
   EXPECT_EQ(b[0], 0x64);
   EXPECT_EQ(b[1], 0x00);

@@ -59,7 +59,7 @@ TEST(ScriptRules, SeverityCounts) {
 
 TEST(UrlFilterTables, HostsCategoriesAndSuffixes) {
   const UrlFilter filter;
-  filter.blocked_hosts.read([](const absl::flat_hash_set<std::string>& hosts) {
+  filter.blocked_hosts.read([](const HashSet<std::string>& hosts) {
     EXPECT_EQ(hosts.size(), 12u);
     EXPECT_EQ(std::count_if(hosts.begin(), hosts.end(), [](const std::string& h) { return h.front() == '.'; }), 2);
     for (const auto& h : hosts)

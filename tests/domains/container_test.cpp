@@ -56,7 +56,7 @@ TEST(ContainerModules, ComponentsAndTheLaterPolicyBounds) {
 
 TEST(ContainerModules, RegistryGuardTables) {
   const RegistryGuard guard;
-  guard.registry_prefixes.read([](const absl::flat_hash_set<std::string>& prefixes) {
+  guard.registry_prefixes.read([](const HashSet<std::string>& prefixes) {
     EXPECT_EQ(prefixes.size(), 7u);
     int with_namespace = 0;
     for (const auto& p : prefixes) {

@@ -73,7 +73,7 @@ TEST(EmailTables, SpamAndLurePhrasesInOrder) {
 
 TEST(EmailTables, DangerousExtensionsAreTwentyDistinctBareNames) {
   const AttachmentScanner scanner;
-  scanner.extensions.read([](const absl::flat_hash_set<std::string>& ext) {
+  scanner.extensions.read([](const HashSet<std::string>& ext) {
     EXPECT_EQ(ext.size(), 20u);
     EXPECT_TRUE(ext.contains("js"));
     EXPECT_TRUE(ext.contains("jse"));

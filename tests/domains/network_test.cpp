@@ -44,6 +44,16 @@ void expect_budget(const MetricsHandle& registry, const Plan& plan, std::uint64_
   EXPECT_EQ(m->metrics(), registry);
 }
 
+// Only the certificate inspector, the geo-IP filter and the protocol classifier keep an alert list;
+// no network module has a getter the engine would ask.
+template <class M>
+constexpr bool has_alert_list = requires(M& m) { m.alert_list(); };
+static_assert(has_alert_list<CertInspector> && has_alert_list<GeoIpFilter> && has_alert_list<ProtocolClassifier>);
+static_assert(!has_alert_list<IdsEngine> && !has_alert_list<Firewall> && !has_alert_list<FlowTracker>);
+static_assert(!has_alert_list<BandwidthMonitor> && !has_alert_list<NetAnomalyDetector> && !has_alert_list<ArpMonitor>);
+static_assert(!has_alert_list<PortScanDetector> && !has_alert_list<PacketCapture> && !has_alert_list<ConnectionTracker>);
+static_assert(!has_alert_list<NetRateLimiter> && !has_alert_list<TsComponent> && !has_alert_list<VpnDetector>);
+
 TEST(Network, BudgetStepsRegisterTwentyNineComponentsAndChargeNothing) {
   auto registry = MemoryMetrics::create(512 * MiB);
   expect_budget<Firewall>(registry, {{"firewall_cache", 8388608}, {"firewall_audit", 524288}}, 100000);
@@ -480,9 +490,17 @@ TEST(IdsPatternStore, InsertKeepsEachTextOnce) {
   EXPECT_EQ(content_hash(""), 0x2D06800538D394C2u) << "XXH3 with seed 0";
 }
 
+std::vector<LiteralMatcher::Match> matches(const LiteralMatcher& m, std::string_view input,
+                                           std::size_t chunk = LiteralMatcher::max_scan_length) {
+  auto found = m.find_all(input, chunk);
+  if (auto* error = std::get_if<std::string>(&found)) ADD_FAILURE() << *error;
+  auto* list = std::get_if<std::vector<LiteralMatcher::Match>>(&found);
+  return list ? std::move(*list) : std::vector<LiteralMatcher::Match>{};
+}
+
 std::vector<std::size_t> matched_patterns(const LiteralMatcher& m, std::string_view input) {
   std::vector<std::size_t> out;
-  for (const auto& match : m.find_all(input)) out.push_back(match.pattern);
+  for (const auto& match : matches(m, input)) out.push_back(match.pattern);
   return out;
 }
 
@@ -515,7 +533,7 @@ TEST(IdsMatcher, CaselessLiteralsWithControlBytes) {
   };
   for (const auto& c : cases) EXPECT_EQ(matched_patterns(m, c.input), c.patterns) << nlohmann::json(c.input).dump();
 
-  const auto spans = m.find_all("xxUNION SELECT");
+  const auto spans = matches(m, "xxUNION SELECT");
   ASSERT_EQ(spans.size(), 1u);
   EXPECT_EQ(spans[0], (LiteralMatcher::Match{0, 2, 14}));
 }
@@ -526,11 +544,11 @@ TEST(IdsMatcher, ChunkedScanningFindsEveryMatchOnce) {
   ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
   const auto& m = std::get<LiteralMatcher>(built);
   const std::string input = "abcdabcd\0\0\0xcdabcabcdd\0\0\0\0xabcd"s;
-  const auto whole = m.find_all(input);
+  const auto whole = matches(m, input);
   EXPECT_EQ(whole.size(), 17u);
   for (std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{7}, std::size_t{64}})
-    EXPECT_EQ(m.find_all(input, chunk), whole) << "chunk " << chunk;
-  EXPECT_TRUE(m.find_all("").empty());
+    EXPECT_EQ(matches(m, input, chunk), whole) << "chunk " << chunk;
+  EXPECT_TRUE(matches(m, "").empty());
 }
 
 TEST(IdsMatcher, BuildFailuresAreReported) {
@@ -687,6 +705,25 @@ TEST(IdsEngineState, SignatureJsonAndItsColdForm) {
     EXPECT_EQ(lz4_decompress_size_prepended(std::get<Bytes>(cold)), s.serialize());
   }
   EXPECT_EQ(nlohmann::json::parse(by_id(table, 1000111).serialize())["cve"], "CVE-2021-44228");
+
+  // A text that is not UTF-8 has no JSON form: the serialization error, as the generic path gives
+  // for the same text.
+  const std::string bad_pattern = "\xff\xfe", bad_name = table.front().name + "\xc3", bad_mitre = "T\x80";
+  const struct {
+    std::string IdsSignature::*text;
+    const std::string* value;
+  } spoiled[] = {{&IdsSignature::pattern, &bad_pattern}, {&IdsSignature::name, &bad_name}};
+  for (const auto& c : spoiled) {
+    IdsSignature s = table.front();
+    s.*c.text = *c.value;
+    const auto cold = compress_value(s);
+    ASSERT_TRUE(std::holds_alternative<SerializationError>(cold)) << *c.value;
+    EXPECT_EQ(std::get<SerializationError>(cold), std::get<SerializationError>(kavranel::compress_value(*c.value)));
+  }
+  IdsSignature with_bad_mitre = table.front();
+  with_bad_mitre.mitre_id = bad_mitre;
+  EXPECT_EQ(std::get<SerializationError>(compress_value(with_bad_mitre)),
+            std::get<SerializationError>(kavranel::compress_value(bad_mitre)));
   EXPECT_EQ(variant_name(IdsCategory::MalwareCallback), "MalwareCallback");
   EXPECT_EQ(static_cast<int>(IdsCategory::MalwareCallback), 15);
   EXPECT_EQ(static_cast<int>(IdsSeverity::Critical), 4);

@@ -16,7 +16,7 @@ static_assert(!HasBudget<SbomManager> && !HasBudget<LicenseChecker> && !HasBudge
 
 TEST(LicenseChecker, RestrictedLicencesAreExactMembers) {
   const LicenseChecker checker;
-  checker.restricted_licenses.read([](const absl::flat_hash_set<std::string>& set) {
+  checker.restricted_licenses.read([](const HashSet<std::string>& set) {
     EXPECT_EQ(set.size(), 12u);
     struct Probe {
       const char* id;
@@ -35,7 +35,7 @@ TEST(LicenseChecker, RestrictedLicencesAreExactMembers) {
 
 TEST(ArtifactVerifier, SevenTrustedBuilders) {
   const ArtifactVerifier verifier;
-  verifier.trusted_builders.read([](const absl::flat_hash_set<std::string>& set) {
+  verifier.trusted_builders.read([](const HashSet<std::string>& set) {
     EXPECT_EQ(set.size(), 7u);
     for (auto id : trusted_builder_table) EXPECT_TRUE(set.contains(std::string(id))) << id;
   });

@@ -39,6 +39,40 @@ TEST(Backend, StatusReplyAndUptime) {
   EXPECT_NE(to_json(engine.get_status()).find(R"("uptime_secs":-58})"), std::string::npos);
 }
 
+// Modules that note when they are released.
+std::vector<std::string>* release_log = nullptr;
+struct NamedProbe {
+  explicit NamedProbe(std::string n) : name(std::move(n)) {}
+  ~NamedProbe() { release_log->push_back(name); }
+  std::vector<ModuleAlert> alerts() const { return {}; }
+  std::string name;
+};
+struct UnnamedProbe {
+  explicit UnnamedProbe(std::string n) : name(std::move(n)) {}
+  ~UnnamedProbe() { release_log->push_back(name); }
+  std::string name;
+};
+
+TEST(Backend, ReleasesModuleEntriesBeforeUnnamedModules) {
+  std::vector<std::string> log;
+  release_log = &log;
+  {
+    KavranelBackend engine(
+        [](CatalogueBuilder& b) {
+          b.begin_domain("network", "Network Security");
+          b.unnamed<UnnamedProbe>("unnamed 1");
+          b.named<NamedProbe>("First", "named 1");
+          b.unnamed<UnnamedProbe>("unnamed 2");
+          b.named<NamedProbe>("Second", "named 2");
+          b.end_domain();
+        },
+        {unix_seconds_now, [] { return ProcessMemory{}; }});
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"named 1", "named 2", "unnamed 1", "unnamed 2"}));
+  release_log = nullptr;
+}
+
 TEST(Backend, MetricsReplyWhenProcessFiguresCannotBeRead) {
   KavranelBackend engine(two_domains, {unix_seconds_now, [] { return ProcessMemory{}; }});
   EXPECT_EQ(to_json(engine.get_metrics()),

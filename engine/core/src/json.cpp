@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 namespace kavranel::json {
 
 std::string format_double(double v) {
@@ -10,7 +12,18 @@ std::string format_double(double v) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   std::string s(buf, end);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  if (const auto e = s.find('e'); e != std::string::npos) {
+    // The exponent without a plus sign or leading zeros: 1e-7, 1e16.
+    std::size_t digits = e + 1;
+    if (s[digits] == '+') {
+      s.erase(digits, 1);
+    } else if (s[digits] == '-') {
+      ++digits;
+    }
+    while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+  } else if (s.find('.') == std::string::npos) {
+    s += ".0";
+  }
   return s;
 }
 
@@ -37,6 +50,24 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left) {
 }
 
 }  // namespace
+
+std::optional<SerializationError> utf8_error(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8_sequence(p + i, text.size() - i);
+    if (n == 0) {
+      // The library's own wording for the fault.
+      try {
+        (void)nlohmann::json(std::string(text)).dump();
+      } catch (const nlohmann::json::exception& e) {
+        return SerializationError{e.what()};
+      }
+      return SerializationError{"invalid UTF-8 byte at index " + std::to_string(i)};
+    }
+    i += n;
+  }
+  return std::nullopt;
+}
 
 void append_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";

@@ -25,7 +25,8 @@ TierCapacities tier_shares(std::uint64_t capacity) {
   return {hot, warm, cold};
 }
 
-Bytes lz4_compress_prepend_size(std::string_view input) {
+std::optional<Bytes> lz4_compress_prepend_size(std::string_view input) {
+  if (input.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return std::nullopt;
   const int n = static_cast<int>(input.size());
   Bytes out(4 + static_cast<std::size_t>(LZ4_compressBound(n)));
   const auto len = static_cast<std::uint32_t>(input.size());
@@ -35,8 +36,14 @@ Bytes lz4_compress_prepend_size(std::string_view input) {
   out[3] = static_cast<std::uint8_t>(len >> 24);
   const int written = LZ4_compress_default(input.data(), reinterpret_cast<char*>(out.data() + 4), n,
                                            static_cast<int>(out.size() - 4));
+  if (written <= 0 && n > 0) return std::nullopt;
   out.resize(4 + static_cast<std::size_t>(written > 0 ? written : 0));
   return out;
+}
+
+Compression compress_text(std::string_view text) {
+  if (auto bytes = lz4_compress_prepend_size(text)) return std::move(*bytes);
+  return TooLongToCompress{text.size()};
 }
 
 std::string lz4_decompress_size_prepended(const Bytes& block) {

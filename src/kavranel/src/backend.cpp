@@ -34,6 +34,13 @@ ProcessMemory read_process_memory() {
   return {resident_pages * page_bytes, size_pages * page_bytes};
 }
 
+KavranelBackend::~KavranelBackend() {
+  domains_.clear();
+  modules_.clear();
+  components_.clear();
+  metrics_.reset();
+}
+
 KavranelBackend::KavranelBackend(BackendSeams seams) : KavranelBackend(build_catalogue, std::move(seams)) {}
 
 KavranelBackend::KavranelBackend(std::function<void(CatalogueBuilder&)> build, BackendSeams seams)

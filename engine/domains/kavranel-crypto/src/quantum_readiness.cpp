@@ -6,8 +6,9 @@
 namespace kavranel {
 
 template <>
-std::variant<Bytes, SerializationError> compress_value<crypto::AlgorithmProfile>(const crypto::AlgorithmProfile& p) {
-  return lz4_compress_prepend_size(crypto::profile_json(p));
+Compression compress_value<crypto::AlgorithmProfile>(const crypto::AlgorithmProfile& p) {
+  if (auto error = json::utf8_error(p.replacement)) return std::move(*error);
+  return compress_text(crypto::profile_json(p));
 }
 
 namespace crypto {

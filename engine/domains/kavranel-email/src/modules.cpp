@@ -12,8 +12,8 @@ std::vector<std::string> texts_of(const std::array<std::string_view, N>& table) 
 }
 
 template <std::size_t N>
-absl::flat_hash_set<std::string> set_of(const std::array<std::string_view, N>& table) {
-  absl::flat_hash_set<std::string> out;
+HashSet<std::string> set_of(const std::array<std::string_view, N>& table) {
+  HashSet<std::string> out;
   out.reserve(N);
   for (std::string_view t : table) out.emplace(t);
   return out;

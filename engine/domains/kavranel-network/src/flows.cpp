@@ -17,7 +17,7 @@ void aggregate_by_flow_key(FlowTotalsMap& totals, std::span<const FlowRecord> ru
 }
 
 void aggregate_flows(FlowAggregate& s, std::span<const FlowRecord> run) {
-  absl::flat_hash_set<IpAddress> sources, destinations;
+  HashSet<IpAddress> sources, destinations;
   HashMap<IpAddress, std::uint64_t> per_source;
   for (const FlowRecord& r : run) {
     const std::uint64_t volume = r.volume_a + r.volume_b;
@@ -41,7 +41,7 @@ void aggregate_flows(FlowAggregate& s, std::span<const FlowRecord> run) {
 
 void count_distinct_ips(IpCounts& c, std::span<const IpAddress> run) {
   c.seen += run.size();
-  absl::flat_hash_set<IpAddress> distinct;
+  HashSet<IpAddress> distinct;
   distinct.reserve(run.size());
   distinct.insert(run.begin(), run.end());
   c.distinct = distinct.size();

@@ -59,11 +59,18 @@ std::string IdsSignature::serialize() const {
   return std::move(w).str();
 }
 
-std::variant<Bytes, SerializationError> compress_value(const IdsSignature& signature) {
+Compression compress_value(const IdsSignature& signature) {
+  // The JSON writer would replace a byte that is not UTF-8; the cold tier refuses such a text as
+  // the generic path does, and the value stays uncompressed.
+  for (const std::string* text : {&signature.name, &signature.pattern})
+    if (auto error = json::utf8_error(*text)) return std::move(*error);
+  for (const std::optional<std::string>* text : {&signature.cve, &signature.mitre_id})
+    if (*text)
+      if (auto error = json::utf8_error(**text)) return std::move(*error);
   std::string text;
   text.reserve(128);
   text += signature.serialize();
-  return lz4_compress_prepend_size(text);
+  return compress_text(text);
 }
 
 void push_signature(std::vector<IdsSignature>& list, std::uint32_t& counter, std::string_view name,
@@ -121,8 +128,8 @@ void insert(PatternStore& store, std::uint32_t key, std::string text) {
   ++store.references[h];
 }
 
-void LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
-                          std::vector<Match>& out) const {
+std::optional<std::string> LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
+                                                std::vector<Match>& out) const {
   struct Context {
     const std::vector<std::size_t>* lengths;
     std::vector<Match>* out;
@@ -139,20 +146,24 @@ void LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_
   for (hs_database_t* db : {literals_, escaped_}) {
     if (!db) continue;
     hs_scratch_t* scratch = nullptr;
-    if (hs_alloc_scratch(db, &scratch) != HS_SUCCESS) continue;
-    hs_scan(db, chunk.data(), static_cast<unsigned>(chunk.size()), 0, scratch, on_match, &context);
+    if (const hs_error_t e = hs_alloc_scratch(db, &scratch); e != HS_SUCCESS)
+      return "scratch allocation failed (error " + std::to_string(e) + ")";
+    const hs_error_t e = hs_scan(db, chunk.data(), static_cast<unsigned>(chunk.size()), 0, scratch, on_match, &context);
     hs_free_scratch(scratch);
+    if (e != HS_SUCCESS) return "scan failed (error " + std::to_string(e) + ")";
   }
+  return std::nullopt;
 }
 
-std::vector<LiteralMatcher::Match> LiteralMatcher::find_all(std::string_view input, std::size_t chunk) const {
+std::variant<std::vector<LiteralMatcher::Match>, std::string> LiteralMatcher::find_all(std::string_view input,
+                                                                                      std::size_t chunk) const {
   std::vector<Match> out;
   chunk = std::clamp<std::size_t>(chunk, std::max<std::size_t>(longest_, 1), max_scan_length);
   const std::size_t overlap = longest_ > 0 ? longest_ - 1 : 0;
   std::size_t begin = 0, covered = 0;
   while (true) {
     const std::string_view slice = input.substr(begin, chunk);
-    scan(slice, begin, covered, out);
+    if (auto error = scan(slice, begin, covered, out)) return std::move(*error);
     covered = begin + slice.size();
     if (covered >= input.size()) break;
     begin = covered - overlap;

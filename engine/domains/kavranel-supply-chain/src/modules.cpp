@@ -4,8 +4,8 @@ namespace kavranel::supply_chain {
 namespace {
 
 template <std::size_t... N>
-absl::flat_hash_set<std::string> set_of(const std::array<std::string_view, N>&... tables) {
-  absl::flat_hash_set<std::string> out;
+HashSet<std::string> set_of(const std::array<std::string_view, N>&... tables) {
+  HashSet<std::string> out;
   out.reserve((N + ...));
   (..., [&] {
     for (std::string_view t : tables) out.emplace(t);

@@ -70,6 +70,9 @@ class KavranelBackend {
   KavranelBackend(std::function<void(CatalogueBuilder&)> build, BackendSeams seams);
   KavranelBackend(const KavranelBackend&) = delete;
   KavranelBackend& operator=(const KavranelBackend&) = delete;
+  // Releases the domain entries, then the module entries with their modules, then the unnamed
+  // modules, then the registry handle.
+  ~KavranelBackend();
 
   EngineStatus get_status() const;
   AlertSummary get_alerts() const;

@@ -23,13 +23,20 @@ namespace kavranel {
 template <class K, class V>
 using HashMap = FlatMap<K, V>;
 
+// Reserves room for n elements; room beyond the largest allocation stops the process.
+template <class T>
+void reserve_room(std::vector<T>& v, std::size_t n) {
+  if (n > v.max_size()) detail::capacity_overflow();
+  v.reserve(n);
+}
+
 // A double-ended queue over one reserved block: push at the back, pop at the front, and room for
 // the capacity given up front without growing.
 template <class T>
 class ReservedDeque {
  public:
   ReservedDeque() = default;
-  explicit ReservedDeque(std::size_t room) { items_.reserve(room); }
+  explicit ReservedDeque(std::size_t room) { reserve_room(items_, room); }
 
   std::size_t size() const { return items_.size() - head_; }
   bool empty() const { return size() == 0; }
@@ -118,7 +125,7 @@ struct BucketRing {
 
   BucketRing(std::uint32_t bucket_count, std::uint64_t per_bucket, std::optional<MergeFn> merge = std::nullopt)
       : bucket_capacity(per_bucket), merge(merge), bucket_count(bucket_count) {
-    buckets.reserve(bucket_count);
+    reserve_room(buckets, bucket_count);
     for (std::uint32_t i = 0; i < bucket_count; ++i) buckets.emplace_back(per_bucket);
   }
 
@@ -220,7 +227,7 @@ struct AuditState {
 template <class Entry>
 struct RingBuffer {
   RingBuffer(std::uint64_t capacity, std::uint64_t window) : capacity(capacity), window(window) {
-    if (capacity > 0) entries.reserve(capacity);
+    if (capacity > 0) reserve_room(entries, static_cast<std::size_t>(capacity));
   }
 
   void push(Entry e) {

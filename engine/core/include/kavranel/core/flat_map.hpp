@@ -21,27 +21,39 @@
 #include <string_view>
 #include <type_traits>
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
-#include <absl/strings/string_view.h>
+#include <xxhash.h>
 
 namespace kavranel {
 
-// Hashes keys with Abseil's hash; texts hash by content, so a map keyed by std::string is looked
-// up with a std::string_view or a literal without building a string.
+// A fresh hash key for every map and set: a per-process random base drawn once from the system,
+// stepped by one per instance and scrambled, so that no two tables share a key and no key can be
+// guessed from another process.
+std::uint64_t fresh_hash_key() noexcept;
+
+// A keyed hasher: every instance takes a key of its own. Texts hash by content (XXH3 keyed by the
+// instance's key), so a map keyed by std::string is looked up with a std::string_view or a literal
+// without building a string; other keys hash with Abseil's hash over the key and the value.
 struct KeyHash {
-  std::size_t operator()(std::string_view s) const {
-    return absl::Hash<absl::string_view>{}(absl::string_view(s.data(), s.size()));
-  }
+  using is_transparent = void;
+
+  KeyHash() noexcept : key(fresh_hash_key()) {}
+
+  std::size_t operator()(std::string_view s) const { return XXH3_64bits_withSeed(s.data(), s.size(), key); }
   std::size_t operator()(const std::string& s) const { return (*this)(std::string_view(s)); }
   std::size_t operator()(const char* s) const { return (*this)(std::string_view(s)); }
   template <class T>
     requires(!std::is_convertible_v<const T&, std::string_view>)
   std::size_t operator()(const T& v) const {
-    return absl::Hash<T>{}(v);
+    return absl::Hash<std::tuple<const std::uint64_t&, const T&>>{}(std::tie(key, v));
   }
+
+  std::uint64_t key;
 };
 
 struct KeyEq {
+  using is_transparent = void;
   template <class A, class B>
   bool operator()(const A& a, const B& b) const {
     return a == b;
@@ -49,6 +61,9 @@ struct KeyEq {
 };
 
 namespace detail {
+// Room that no allocation can hold: the process stops, as it does when memory runs out.
+[[noreturn]] void capacity_overflow();
+
 // Blocks from this size on come straight from the system and are released to it.
 inline constexpr std::size_t kMappedBlock = 64 * 1024;
 
@@ -133,7 +148,8 @@ class FlatMap {
   using const_iterator = Iter<true>;
 
   FlatMap() = default;
-  FlatMap(const FlatMap& o) {
+  // A copy keeps the original's hasher.
+  FlatMap(const FlatMap& o) : hash_(o.hash_) {
     reserve(o.size_);
     for (const auto& kv : o) emplace(kv.first, kv.second);
   }
@@ -151,9 +167,11 @@ class FlatMap {
     std::swap(size_, o.size_);
     std::swap(used_, o.used_);
     std::swap(block_bytes_, o.block_bytes_);
+    std::swap(hash_, o.hash_);
   }
 
   size_type size() const { return size_; }
+  const Hash& hash_function() const { return hash_; }
   bool empty() const { return size_ == 0; }
   // The number of entries the table holds without growing.
   size_type capacity() const { return capacity_ - capacity_ / 8; }
@@ -163,8 +181,9 @@ class FlatMap {
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, capacity_); }
 
+  // Room for n entries; a request for none reserves nothing.
   void reserve(size_type n) {
-    if (n <= capacity() && capacity_ > 0) return;
+    if (n == 0 || (n <= capacity() && capacity_ > 0)) return;
     rehash_to(table_size_for(n));
   }
 
@@ -199,10 +218,16 @@ class FlatMap {
 
   template <class KK, class... Args>
   std::pair<iterator, bool> try_emplace(KK&& key, Args&&... args) {
-    const std::size_t h = Hash{}(key);
+    const std::size_t h = hash_(key);
     if (std::size_t i = locate_hashed(key, h); i != capacity_) return {iterator(this, i), false};
     if (used_ + 1 > capacity()) {
-      rehash_to(table_size_for(std::max<size_type>(size_ + 1, capacity_ == 0 ? 1 : size_ * 2)));
+      // Erased slots are reclaimed at the same size while the entries fit: taking and inserting
+      // at a constant size never grows the table.
+      if (capacity_ > 0 && size_ + 1 <= capacity()) {
+        rehash_to(capacity_);
+      } else {
+        rehash_to(table_size_for(std::max<size_type>(size_ + 1, capacity_ == 0 ? 1 : size_ * 2)));
+      }
     }
     const std::size_t i = free_slot(h);
     new (&slots_[i]) value_type(std::piecewise_construct, std::forward_as_tuple(std::forward<KK>(key)),
@@ -255,17 +280,23 @@ class FlatMap {
 
  private:
   static std::size_t table_size_for(size_type n) {
-    // Room for n at a load of at most 7/8, as a power of two of at least 8.
-    std::size_t want = n + n / 7 + 1;
+    // Room for n at a load of at most 7/8, as a power of two of at least 8; a table whose block
+    // would exceed the largest allocation stops the process.
+    constexpr std::size_t largest = static_cast<std::size_t>(PTRDIFF_MAX) / (sizeof(value_type) + 1);
+    if (n > largest) detail::capacity_overflow();
+    const std::size_t want = n + n / 7 + 1;
     std::size_t cap = 8;
-    while (cap < want) cap <<= 1;
+    while (cap < want) {
+      if (cap > largest / 2) detail::capacity_overflow();
+      cap <<= 1;
+    }
     return cap;
   }
 
   template <class Q>
   std::size_t locate(const Q& key) const {
     if (capacity_ == 0) return capacity_;
-    return locate_hashed(key, Hash{}(key));
+    return locate_hashed(key, hash_(key));
   }
   template <class Q>
   std::size_t locate_hashed(const Q& key, std::size_t h) const {
@@ -299,11 +330,12 @@ class FlatMap {
 
   void rehash_to(std::size_t cap) {
     FlatMap next;
+    next.hash_ = hash_;
     next.allocate(cap);
     for (std::size_t i = 0; i < capacity_; ++i) {
       if (!full(ctrl_[i])) continue;
       auto& kv = slots_[i];
-      const std::size_t h = Hash{}(kv.first);
+      const std::size_t h = hash_(kv.first);
       const std::size_t j = next.free_slot(h);
       new (&next.slots_[j]) value_type(std::move(const_cast<K&>(kv.first)), std::move(kv.second));
       next.ctrl_[j] = tag(h);
@@ -340,6 +372,11 @@ class FlatMap {
   std::size_t size_ = 0;       // entries in use
   std::size_t used_ = 0;       // slots ever used since the last rehash (in use or erased)
   std::size_t block_bytes_ = 0;
+  Hash hash_;
 };
+
+// The set of every module store, with a keyed hasher of its own.
+template <class T>
+using HashSet = absl::flat_hash_set<T, KeyHash, KeyEq>;
 
 }  // namespace kavranel

@@ -4,15 +4,21 @@
 // shortest text that reads back exactly and always with a fraction or an exponent.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kavranel/core/error.hpp"
 
 namespace kavranel::json {
 
 // The shortest round-trip text of a double, with ".0" added where it would read as an integer;
 // "null" for a value that is not finite.
 std::string format_double(double v);
+
+// The JSON library's serialization error for a text that is not valid UTF-8; nothing for a valid one.
+std::optional<SerializationError> utf8_error(std::string_view text);
 
 // Appends a JSON string literal for the text.
 void append_string(std::string& out, std::string_view text);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -25,8 +26,20 @@ namespace kavranel {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The input's length as 4 little-endian bytes followed by the input as one LZ4 block.
-Bytes lz4_compress_prepend_size(std::string_view input);
+// The input's length as 4 little-endian bytes followed by the input as one LZ4 block; nothing for an
+// input longer than one block can take.
+std::optional<Bytes> lz4_compress_prepend_size(std::string_view input);
+
+// A text longer than one LZ4 block can take: it stays uncompressed.
+struct TooLongToCompress {
+  std::size_t length = 0;
+};
+
+// The cold tier's form of a value, or why the value stays as it is.
+using Compression = std::variant<Bytes, SerializationError, TooLongToCompress>;
+
+// A JSON text as the cold tier keeps it.
+Compression compress_text(std::string_view text);
 // The reverse; an empty result for a damaged block.
 std::string lz4_decompress_size_prepended(const Bytes& block);
 
@@ -58,10 +71,10 @@ struct CacheEntry {
 // Writes a value as compact JSON and compresses it; a value that has no JSON text (invalid UTF-8)
 // gives the serialization error.
 template <class Value>
-std::variant<Bytes, SerializationError> compress_value(const Value& value) {
+Compression compress_value(const Value& value) {
   try {
     const nlohmann::json j = value;
-    return lz4_compress_prepend_size(j.dump());
+    return compress_text(j.dump());
   } catch (const nlohmann::json::exception& e) {
     return SerializationError{e.what()};
   }
@@ -120,6 +133,11 @@ class TieredCache {
   const MetricsHandle& metrics() const { return metrics_; }
   std::chrono::seconds ttl() const { return ttl_; }
   bool compress_cold() const { return compress_cold_; }
+  // The entries each tier's table holds without growing.
+  TierCapacities room() const {
+    std::shared_lock h(hot_lock_), w(warm_lock_), c(cold_lock_);
+    return {hot_.capacity(), warm_.capacity(), cold_.capacity()};
+  }
   TierCapacities sizes() const {
     std::shared_lock h(hot_lock_), w(warm_lock_), c(cold_lock_);
     return {hot_.size(), warm_.size(), cold_.size()};

@@ -18,9 +18,6 @@
 
 namespace kavranel::ai {
 
-template <class T>
-using HashSet = absl::flat_hash_set<T>;
-
 // A block the module does not keep: accepts the arguments it would have been built with.
 struct Absent {
   constexpr Absent() = default;

@@ -77,7 +77,7 @@ struct TextValue {
   std::uint64_t value = 0;
 };
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 

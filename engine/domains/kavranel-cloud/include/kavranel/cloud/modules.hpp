@@ -121,7 +121,7 @@ class ShadowIt : public kit::Module<ShadowIt> {
   ShadowIt();
   ~ShadowIt();
 
-  Locked<absl::flat_hash_set<std::string>> sanctioned;
+  Locked<HashSet<std::string>> sanctioned;
   Locked<std::vector<TextPair>> discoveries;
   Map services, users;
   TextCache cache{spec.cache_capacity};

@@ -91,7 +91,7 @@ class RegistryGuard : public kit::Module<RegistryGuard> {
   RegistryGuard();
   ~RegistryGuard();
 
-  Locked<absl::flat_hash_set<std::string>> registry_prefixes;
+  Locked<HashSet<std::string>> registry_prefixes;
   Locked<std::vector<std::string>> tag_names;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};

@@ -62,7 +62,7 @@ inline constexpr std::array<DlpRule, 7> dlp_rules{{
     {"Bank Account", "account.*number", Severity::High},
 }};
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using TextList = Locked<std::vector<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;

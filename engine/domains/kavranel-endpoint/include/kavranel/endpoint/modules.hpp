@@ -14,7 +14,7 @@
 
 namespace kavranel::endpoint {
 
-using TextSet = absl::flat_hash_set<std::string>;
+using TextSet = HashSet<std::string>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using TextList = Locked<std::vector<std::string>>;
 

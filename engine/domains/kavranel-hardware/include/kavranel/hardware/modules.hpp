@@ -12,7 +12,7 @@
 
 namespace kavranel::hardware {
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 
 // A record of two or three texts and a few plain fields.
 struct DeviceRecord {

@@ -15,7 +15,7 @@
 
 namespace kavranel::mobile {
 
-using TextSet = absl::flat_hash_set<std::string>;
+using TextSet = HashSet<std::string>;
 using CountMap = Locked<HashMap<std::string, std::uint64_t>>;
 
 // Stores for sideloaded or jailbroken iOS devices first, then alternative Android stores and APK

@@ -51,7 +51,8 @@ struct IdsSignature {
 };
 
 // The cold tier's form of a signature: its JSON text as one LZ4 block behind its length.
-std::variant<Bytes, SerializationError> compress_value(const IdsSignature& signature);
+// A text that is not valid UTF-8 gives the serialization error, as the generic path does.
+Compression compress_value(const IdsSignature& signature);
 
 // Adds one signature: the counter moves on first and gives the new row its id.
 void push_signature(std::vector<IdsSignature>& list, std::uint32_t& counter, std::string_view name,
@@ -130,10 +131,12 @@ class LiteralMatcher {
   // The longest input one scan call takes; longer inputs are scanned in overlapping chunks.
   static constexpr std::size_t max_scan_length = 0xFFFFFFFFu;
 
-  // Every match, ordered by end, then start, then pattern. Inputs longer than `chunk` bytes are
+  // Every match, ordered by end, then start, then pattern, or why the scan failed (no scratch
+  // space, a scan error). Inputs longer than `chunk` bytes are
   // scanned chunk by chunk, each chunk overlapping the previous one by the longest literal's
   // length less one, so that no match is lost or reported twice.
-  std::vector<Match> find_all(std::string_view input, std::size_t chunk = max_scan_length) const;
+  std::variant<std::vector<Match>, std::string> find_all(std::string_view input,
+                                                         std::size_t chunk = max_scan_length) const;
   std::size_t pattern_count() const { return lengths_.size(); }
   // How many literals the second database holds.
   std::size_t escaped_count() const { return escaped_count_; }
@@ -143,7 +146,8 @@ class LiteralMatcher {
   // The lengths and the split between the two databases, as build() makes them.
   static std::variant<LiteralMatcher, std::string> layout(std::span<const std::string> patterns);
   void release();
-  void scan(std::string_view chunk, std::size_t offset, std::size_t covered, std::vector<Match>& out) const;
+  std::optional<std::string> scan(std::string_view chunk, std::size_t offset, std::size_t covered,
+                                  std::vector<Match>& out) const;
   hs_database* literals_ = nullptr;
   hs_database* escaped_ = nullptr;
   std::vector<std::size_t> lengths_;
@@ -157,7 +161,7 @@ std::string automaton_failure_message(std::string_view builder_error);
 
 struct IdsStats {
   HashMap<std::string, std::int64_t> by_name;
-  absl::flat_hash_set<IpAddress> sources;
+  HashSet<IpAddress> sources;
   std::int64_t packets = 0, bytes = 0, matches = 0, alerts = 0, dropped = 0, errors = 0;
 };
 
@@ -177,11 +181,11 @@ struct EventQueue {
 struct LookupMaps {
   HashMap<std::string, std::uint32_t> by_name;
   HashMap<std::uint32_t, std::uint32_t> by_id;
-  HashMap<std::string, absl::flat_hash_set<std::uint16_t>> ports;
+  HashMap<std::string, HashSet<std::uint16_t>> ports;
   HashMap<std::uint32_t, std::string> notes;
 };
 
-class IdsEngine : public kit::Module<IdsEngine> {
+class IdsEngine : public kit::Module<IdsEngine, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"ids", 32 * MiB});
   static constexpr std::size_t signature_room = 220;

@@ -32,7 +32,7 @@ inline constexpr Smoother ewma_smooth_80 = &smooth::ewma_80;        // 0.8 old, 
 inline constexpr Smoother ewma_smooth_85 = &smooth::ewma_85;        // 0.85 old, 0.15 new
 inline constexpr Smoother running_max = &smooth::running_max;
 
-using TextSet = absl::flat_hash_set<std::string>;
+using TextSet = HashSet<std::string>;
 using CountMap = HashMap<std::string, std::uint64_t>;
 
 // Caches whose values are plain numbers, keyed by text or by a 64-bit number.

@@ -36,7 +36,7 @@ struct TextRecord {
   std::string text;
 };
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 

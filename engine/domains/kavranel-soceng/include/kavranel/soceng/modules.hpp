@@ -23,7 +23,7 @@ struct TextPair {
   std::string first, second;
 };
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using StringMap = Locked<HashMap<std::string, std::string>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 

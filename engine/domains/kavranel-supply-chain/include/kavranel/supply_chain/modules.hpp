@@ -55,7 +55,7 @@ struct TextPair {
   std::string first, second;
 };
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 

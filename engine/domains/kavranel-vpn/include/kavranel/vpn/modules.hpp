@@ -14,7 +14,7 @@
 
 namespace kavranel::vpn {
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 
 // Public services that test for DNS and IP leaks or report the caller's address, then the host
 // prefixes of advertising, tracking, telemetry and analytics endpoints.

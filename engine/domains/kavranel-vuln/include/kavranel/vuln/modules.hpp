@@ -134,7 +134,7 @@ class VulnScanner : public kit::Module<VulnScanner> {
 
   Locked<HashMap<std::string, Finding>> findings;
   Locked<HashMap<std::string, ScanTarget>> targets;
-  Locked<HashMap<std::string, absl::flat_hash_set<std::string>>> open_ports;
+  Locked<HashMap<std::string, HashSet<std::string>>> open_ports;
   TextCache cache{spec.cache_capacity};
   Blocks blocks{spec};
   std::uint64_t counters[11] = {};

@@ -46,7 +46,7 @@ struct ThreeTexts {
   std::uint64_t count = 0;
 };
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using CountMap = Locked<HashMap<std::string, std::uint64_t>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
