@@ -47,7 +47,7 @@ TEST(PercentRemaining, OneHundredLessTheMeanAsAPercentage) {
   };
   for (const auto& [values, expected] : cases) {
     const auto s = samples_of(values);
-    EXPECT_EQ(percent_remaining(s), expected) << values.size();
+    EXPECT_EQ(reduce::percent_remaining(s), expected) << values.size();
   }
 }
 

@@ -32,8 +32,16 @@ void expect_budget(const MetricsHandle& registry, const Plan& plan, TierCapaciti
   EXPECT_EQ(m->cache.name(), plan.front().first);
   EXPECT_EQ(m->cache.metrics(), registry);
   EXPECT_EQ(m->metrics(), registry);
-  EXPECT_TRUE(m->alerts().empty());
+  if constexpr (requires { m->alerts(); }) {
+    EXPECT_TRUE(m->alerts().empty());
+  }
 }
+
+// The two unnamed resolver modules keep no alert list and have no getter.
+template <class M>
+constexpr bool has_alert_getter = requires(const M& m) { m.alerts(); };
+static_assert(!has_alert_getter<DnsCache> && !has_alert_getter<DnsQueryLog>);
+static_assert(has_alert_getter<DnsFilter> && has_alert_getter<DohProxy>);
 
 TEST(Dns, BudgetStepsRegisterFourteenComponents) {
   auto registry = MemoryMetrics::create(512 * MiB);

@@ -116,7 +116,7 @@ TEST(SiemComponents, LogStorageKeepsSizeAndRetentionTwice) {
   } cases[] = {
       {100000, 2592000, std::chrono::seconds(2592000)},
       {10, 1, std::chrono::seconds(1)},
-      {10, 0, std::nullopt},
+      {10, 0, std::chrono::seconds(0)},  // a retention of 0 is 0 seconds, not none
       {10, std::numeric_limits<std::uint64_t>::max(), std::chrono::seconds(std::numeric_limits<std::int64_t>::max())},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // and a constexpr budget plan. What every module does the same way lives here once: the alert
 // getter, the budget step and the blocks of the full template.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,18 +97,18 @@ void apply_budget(M& module, const BudgetPlan<N>& plan, const MetricsHandle& reg
   module.set_metrics(registry);
 }
 
-// What every module has: its alert list, its registry handle and its enabled flag.
+// A module's alert-list choice for the modules that keep none (unnamed components whose shape has
+// no alert list): they have no getter either.
+struct NoAlerts {};
+
+// What every module has: its registry handle and its enabled flag.
 // Derived declares `static constexpr auto budget = kit::budget(...)` when it has a budget step.
-template <class Derived, class Alert = ModuleAlert>
-class Module {
+template <class Derived>
+class ModuleBase {
  public:
-  using AlertRecord = Alert;
-
-  Module() = default;
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
-
-  std::vector<Alert> alerts() const { return alert_list_.snapshot(); }
+  ModuleBase() = default;
+  ModuleBase(const ModuleBase&) = delete;
+  ModuleBase& operator=(const ModuleBase&) = delete;
 
   // Runs once, before the module is shared.
   void with_metrics(const MetricsHandle& registry)
@@ -119,14 +121,29 @@ class Module {
   void set_metrics(MetricsHandle m) { metrics_ = std::move(m); }
   bool enabled() const { return enabled_; }
 
+ protected:
+  MetricsHandle metrics_;
+  bool enabled_ = true;
+};
+
+// A module with its alert list and the copying getter.
+template <class Derived, class Alert = ModuleAlert>
+class Module : public ModuleBase<Derived> {
+ public:
+  using AlertRecord = Alert;
+
+  std::vector<Alert> alerts() const { return alert_list_.snapshot(); }
+
   // For tests and the few constructors that record something.
   AlertList<Alert>& alert_list() { return alert_list_; }
 
  protected:
   AlertList<Alert> alert_list_;
-  MetricsHandle metrics_;
-  bool enabled_ = true;
 };
+
+// A module without an alert list.
+template <class Derived>
+class Module<Derived, NoAlerts> : public ModuleBase<Derived> {};
 
 // The settings of the full template's blocks; a module overrides what differs.
 struct FullSpec {
@@ -137,7 +154,7 @@ struct FullSpec {
   Reducer reducer = reduce::percent_above_half_or_hundred;
   std::uint64_t history_capacity = 128;
   std::uint64_t map_max = 20000;
-  std::int64_t retention_secs = 0;  // 0: no retention
+  std::optional<std::int64_t> retention_secs{};  // absent: no retention; 0 is a retention of 0 s
   double history_start = 0.0;       // the smoother's running value at construction
 };
 
@@ -152,8 +169,8 @@ struct Counting {
 };
 
 inline std::optional<std::chrono::seconds> retention_of(const FullSpec& s) {
-  if (s.retention_secs <= 0) return std::nullopt;
-  return std::chrono::seconds(s.retention_secs);
+  if (!s.retention_secs) return std::nullopt;
+  return std::chrono::seconds(std::max<std::int64_t>(0, *s.retention_secs));
 }
 
 // The standard blocks of the full template, each behind its own lock. `Index` is the text map of
@@ -178,6 +195,27 @@ struct FullBlocks {
   Locked<Index> index;
   Locked<std::vector<std::string>> text_list;
 };
+
+// The stores of the data-family domains (data, compliance, privacy, crypto, regulatory, backup,
+// exfiltration): records of a few texts, optional texts and lists of texts with their numbers,
+// text-keyed maps and lists behind locks, and the full template with the pair-weight index.
+template <std::size_t Texts, std::size_t Optional = 0, std::size_t Lists = 0>
+struct Record {
+  std::array<std::string, Texts> texts{};
+  std::array<std::optional<std::string>, Optional> optional_texts{};
+  std::array<std::vector<std::string>, Lists> lists{};
+  std::int64_t timestamp = 0;
+  std::uint64_t count = 0;
+  double value = 0.0;
+};
+
+template <class V>
+using TextKeyed = Locked<HashMap<std::string, V>>;
+template <class R>
+using List = Locked<std::vector<R>>;
+using TextSet = Locked<HashSet<std::string>>;
+using PairFull = FullBlocks<Smoothed, PairWeightMap>;
+using PairCountingFull = FullBlocks<Counting, PairWeightMap>;
 
 }  // namespace kit
 }  // namespace kavranel

@@ -62,11 +62,12 @@ inline double max_value(std::span<const Sample> s) {
   return best;
 }
 
-// 100 - 100 x mean, not below 0.
+// The remaining gap as a percentage: 100 - 100 x the mean, 100 for an empty window, raised to 0
+// when below 0 (not capped at 100: a negative mean gives more) and 0 when it is not a number.
 inline double percent_remaining(std::span<const Sample> s) {
   if (s.empty()) return 100.0;
   const double r = 100.0 - 100.0 * mean<0.0>(s);
-  return r < 0.0 ? 0.0 : r;
+  return r >= 0.0 ? r : 0.0;
 }
 
 inline constexpr Reducer mean_value = &mean<0.0>;

@@ -11,22 +11,8 @@
 
 namespace kavranel::backup {
 
-// A stored record: a few texts, optional texts and lists of texts, and its numbers.
-template <std::size_t Texts, std::size_t Optional = 0, std::size_t Lists = 0>
-struct Record {
-  std::array<std::string, Texts> texts{};
-  std::array<std::optional<std::string>, Optional> optional_texts{};
-  std::array<std::vector<std::string>, Lists> lists{};
-  std::int64_t timestamp = 0;
-  std::uint64_t count = 0;
-  double value = 0.0;
-};
-
-template <class V>
-using TextKeyed = Locked<HashMap<std::string, V>>;
-template <class R>
-using List = Locked<std::vector<R>>;
-using Full = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
+using kit::Record, kit::TextKeyed, kit::List;
+using Full = kit::PairFull;
 
 class ImmutableBackup : public kit::Module<ImmutableBackup> {
  public:

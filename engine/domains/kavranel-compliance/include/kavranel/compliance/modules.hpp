@@ -12,26 +12,8 @@
 
 namespace kavranel::compliance {
 
-// A stored record: a few texts, optional texts and lists of texts, and its numbers.
-template <std::size_t Texts, std::size_t Optional = 0, std::size_t Lists = 0>
-struct Record {
-  std::array<std::string, Texts> texts{};
-  std::array<std::optional<std::string>, Optional> optional_texts{};
-  std::array<std::vector<std::string>, Lists> lists{};
-  std::int64_t timestamp = 0;
-  std::uint64_t count = 0;
-  double value = 0.0;
-};
-
-template <class V>
-using TextKeyed = Locked<HashMap<std::string, V>>;
-template <class R>
-using List = Locked<std::vector<R>>;
-using Full = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
-
-// The remaining gap as a percentage: 100 - 100 x the mean of the values, 100 for an empty window,
-// never below 0 (a negative mean gives more than 100) and 0 when the mean is not a number.
-double percent_remaining(std::span<const Sample> samples);
+using kit::Record, kit::TextKeyed, kit::List;
+using Full = kit::PairFull;
 
 class PolicyEngine : public kit::Module<PolicyEngine> {
  public:
@@ -95,7 +77,7 @@ class GapAnalyzer : public kit::Module<GapAnalyzer> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"gap_cache", 2 * MiB}, kit::Component{"gap_evidence", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = &percent_remaining, .map_max = 10000};
+  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::percent_remaining, .map_max = 10000};
   GapAnalyzer();
   ~GapAnalyzer();
 

@@ -13,10 +13,9 @@
 
 namespace kavranel::crypto {
 
-template <class V>
-using TextKeyed = Locked<HashMap<std::string, V>>;
-using Full = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
-using CountingFull = kit::FullBlocks<kit::Counting, PairWeightMap>;
+using kit::TextKeyed;
+using Full = kit::PairFull;
+using CountingFull = kit::PairCountingFull;
 
 // One algorithm of the inventory. quantum_bits is 0 where a quantum attacker breaks it outright.
 struct AlgorithmRow {
@@ -180,5 +179,5 @@ class QuantumReadiness : public kit::Module<QuantumReadiness> {
 namespace kavranel {
 // A profile reaches the cold tier as its JSON array, compressed.
 template <>
-std::variant<Bytes, SerializationError> compress_value<crypto::AlgorithmProfile>(const crypto::AlgorithmProfile& p);
+Compression compress_value<crypto::AlgorithmProfile>(const crypto::AlgorithmProfile& p);
 }  // namespace kavranel

@@ -29,8 +29,8 @@ struct DnsAlert {
   friend bool operator==(const DnsAlert&, const DnsAlert&) = default;
 };
 
-using TextSet = absl::flat_hash_set<std::string>;
-using ByteSet = absl::flat_hash_set<std::uint8_t>;
+using TextSet = HashSet<std::string>;
+using ByteSet = HashSet<std::uint8_t>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using ValueMap = Locked<HashMap<std::string, std::int64_t>>;
 
@@ -216,7 +216,7 @@ struct CachedAnswer {
 };
 
 // No display name: kept alive by the catalogue, never asked for alerts.
-class DnsCache : public kit::Module<DnsCache, DnsAlert> {
+class DnsCache : public kit::Module<DnsCache, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"dns_cache", 8 * MiB});
   explicit DnsCache(std::uint64_t capacity);
@@ -229,7 +229,7 @@ class DnsCache : public kit::Module<DnsCache, DnsAlert> {
 };
 
 // No display name: kept alive by the catalogue, never asked for alerts.
-class DnsQueryLog : public kit::Module<DnsQueryLog, DnsAlert> {
+class DnsQueryLog : public kit::Module<DnsQueryLog, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dns_log_cache", 8 * MiB}, kit::Component{"dns_log_audit", 1 * MiB});

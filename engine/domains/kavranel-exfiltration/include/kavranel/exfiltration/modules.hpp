@@ -10,11 +10,8 @@
 
 namespace kavranel::exfiltration {
 
-template <class V>
-using TextKeyed = Locked<HashMap<std::string, V>>;
-template <class R>
-using List = Locked<std::vector<R>>;
-using CountingFull = kit::FullBlocks<kit::Counting, PairWeightMap>;
+using kit::TextKeyed, kit::List;
+using CountingFull = kit::PairCountingFull;
 
 class ChannelDetector : public kit::Module<ChannelDetector> {
  public:

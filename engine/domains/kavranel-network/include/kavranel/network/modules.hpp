@@ -21,7 +21,7 @@ namespace kavranel::network {
 
 using std::chrono::seconds;
 
-using TextSet = Locked<absl::flat_hash_set<std::string>>;
+using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using TextList = Locked<std::vector<std::string>>;
 using Ring = Locked<BucketRing<NumericRecord>>;
@@ -55,7 +55,7 @@ struct FirewallEvent {
   std::uint64_t bytes = 0;
 };
 
-class Firewall : public kit::Module<Firewall> {
+class Firewall : public kit::Module<Firewall, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"firewall_cache", 8 * MiB}, kit::Component{"firewall_audit", 512 * KiB});
@@ -78,7 +78,7 @@ class Firewall : public kit::Module<Firewall> {
   std::uint64_t counters[6] = {0, 0, 0, 0, 0, 1};
 };
 
-class FlowTracker : public kit::Module<FlowTracker> {
+class FlowTracker : public kit::Module<FlowTracker, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"flow_cache", 12 * MiB}, kit::Component{"flow_audit", 256 * KiB});
@@ -97,7 +97,7 @@ class FlowTracker : public kit::Module<FlowTracker> {
   std::uint64_t counter = 0;
 };
 
-class BandwidthMonitor : public kit::Module<BandwidthMonitor> {
+class BandwidthMonitor : public kit::Module<BandwidthMonitor, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"bw_cache", 4 * MiB}, kit::Component{"bw_audit", 128 * KiB});
@@ -133,7 +133,7 @@ struct AnomalyEvent {
   double score = 0.0;
 };
 
-class NetAnomalyDetector : public kit::Module<NetAnomalyDetector> {
+class NetAnomalyDetector : public kit::Module<NetAnomalyDetector, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"net_anomaly_cache", 8 * MiB},
                                              kit::Component{"net_anomaly_audit", 256 * KiB});
@@ -165,7 +165,7 @@ struct ArpEvent {
   std::uint64_t count = 0;
 };
 
-class ArpMonitor : public kit::Module<ArpMonitor> {
+class ArpMonitor : public kit::Module<ArpMonitor, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"arp_cache", 2 * MiB}, kit::Component{"arp_audit", 128 * KiB});
@@ -175,7 +175,7 @@ class ArpMonitor : public kit::Module<ArpMonitor> {
   seconds interval{3600};
   Map record_map;
   std::uint64_t counter = 0;
-  Locked<absl::flat_hash_set<HardwareAddress>> hardware_addresses;
+  Locked<HashSet<HardwareAddress>> hardware_addresses;
   TextCache cache{10000};
   Ring bucket_ring{6, 64};
   Window sample_window{4096, reduce::percent_above_half_or_zero};
@@ -195,7 +195,7 @@ struct ScanEvent {
   std::uint64_t ports = 0;
 };
 
-class PortScanDetector : public kit::Module<PortScanDetector> {
+class PortScanDetector : public kit::Module<PortScanDetector, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"port_scan_cache", 4 * MiB}, kit::Component{"port_scan_audit", 256 * KiB});
@@ -231,7 +231,7 @@ struct CaptureOptions {
 };
 
 // Starts disabled.
-class PacketCapture : public kit::Module<PacketCapture> {
+class PacketCapture : public kit::Module<PacketCapture, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"pcap_cache", 32 * MiB}, kit::Component{"pcap_audit", 256 * KiB});
@@ -293,7 +293,7 @@ class CertInspector : public kit::Module<CertInspector> {
   std::vector<std::string> weak_signature_algorithms;
 };
 
-class ConnectionTracker : public kit::Module<ConnectionTracker> {
+class ConnectionTracker : public kit::Module<ConnectionTracker, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"conn_cache", 16 * MiB}, kit::Component{"conn_audit", 256 * KiB});
@@ -344,7 +344,7 @@ class GeoIpFilter : public kit::Module<GeoIpFilter> {
   std::uint64_t counters[4] = {};
 };
 
-class NetRateLimiter : public kit::Module<NetRateLimiter> {
+class NetRateLimiter : public kit::Module<NetRateLimiter, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"rl_cache", 4 * MiB}, kit::Component{"rl_audit", 128 * KiB});
@@ -399,7 +399,7 @@ class ProtocolClassifier : public kit::Module<ProtocolClassifier> {
   std::uint64_t counters[6] = {};
 };
 
-class TsComponent : public kit::Module<TsComponent> {
+class TsComponent : public kit::Module<TsComponent, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ts_cache", 2 * MiB}, kit::Component{"ts_audit", 128 * KiB});
@@ -430,7 +430,7 @@ inline constexpr std::array<TunnelPort, 5> vpn_port_table{{{51820, 0}, {1194, 1}
 inline constexpr std::array<std::string_view, 4> vpn_provider_names{"nordvpn", "expressvpn", "surfshark",
                                                                     "protonvpn"};
 
-class VpnDetector : public kit::Module<VpnDetector> {
+class VpnDetector : public kit::Module<VpnDetector, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"vpn_cache", 2 * MiB}, kit::Component{"vpn_audit", 128 * KiB});

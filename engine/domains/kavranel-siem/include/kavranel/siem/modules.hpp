@@ -23,27 +23,9 @@ using ops::CountingRecord;
 using ops::CountMap;
 using ops::PlainCache;
 
-// What a SIEM component has in place of the module kit's base: the budget step, the registry
-// handle and the enabled flag, no alert list.
+// A SIEM component: the budget step, the registry handle and the enabled flag, no alert list.
 template <class Derived>
-class Component {
- public:
-  Component() = default;
-  Component(const Component&) = delete;
-  Component& operator=(const Component&) = delete;
-
-  // Runs once, before the component is handed to the engine.
-  void with_metrics(const MetricsHandle& registry) {
-    kit::apply_budget(static_cast<Derived&>(*this), Derived::budget, registry);
-  }
-  const MetricsHandle& metrics() const { return metrics_; }
-  void set_metrics(MetricsHandle m) { metrics_ = std::move(m); }
-  bool enabled() const { return enabled_; }
-
- protected:
-  MetricsHandle metrics_;
-  bool enabled_ = true;
-};
+using Component = kit::Module<Derived, kit::NoAlerts>;
 
 // The SIEM's own alert record.
 struct SiemAlert {
@@ -146,7 +128,7 @@ constexpr std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
   return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-// The full template's settings with a retention that a constructor argument gives; 0 keeps none.
+// The full template's settings with a retention that a constructor argument gives (0 is 0 seconds).
 constexpr kit::FullSpec with_retention(kit::FullSpec s, std::uint64_t secs) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   s.retention_secs = static_cast<std::int64_t>(std::min(secs, most));
