@@ -587,8 +587,8 @@ TEST(IdsMatcher, StoredMatcherIsTheBuiltInTable) {
   EXPECT_EQ(l.escaped_count(), b.escaped_count());
   EXPECT_GT(l.escaped_count(), 0u);
   const std::string text = every_pattern_shouting(patterns);
-  const auto found = l.find_all(text);
-  EXPECT_EQ(found, b.find_all(text));
+  const auto found = matches(l, text);
+  EXPECT_EQ(found, matches(b, text));
   std::set<std::size_t> distinct;
   for (const auto& m : found) distinct.insert(m.pattern);
   EXPECT_EQ(distinct.size(), patterns.size()) << "every pattern finds itself";
@@ -605,7 +605,7 @@ TEST(IdsMatcher, StoredFormRoundTripsAndDamageIsAnError) {
   ASSERT_FALSE(s.escaped.empty());
   const std::uint64_t hash = patterns_hash(patterns);
   const std::string input = "x UNION SELECT aaa \0\0\0\0smb 44"s;
-  const auto expected = std::get<LiteralMatcher>(built).find_all(input);
+  const auto expected = matches(std::get<LiteralMatcher>(built), input);
   ASSERT_EQ(expected.size(), 6u);
 
   const std::string garbage(s.literals.size(), 'x');
@@ -630,7 +630,7 @@ TEST(IdsMatcher, StoredFormRoundTripsAndDamageIsAnError) {
     }
     ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(loaded)) << c.what << ": " << std::get<std::string>(loaded);
     EXPECT_EQ(std::get<LiteralMatcher>(loaded).origin(), *c.origin) << c.what;
-    EXPECT_EQ(std::get<LiteralMatcher>(loaded).find_all(input), expected) << c.what;
+    EXPECT_EQ(matches(std::get<LiteralMatcher>(loaded), input), expected) << c.what;
   }
   // The program's failure line for a matcher that cannot be loaded.
   EXPECT_EQ(automaton_failure_message("the stored literal database cannot be loaded (Vectorscan error -1)"),
