@@ -37,6 +37,8 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz targets"
+  # On a 2-core machine the whole run must stay within an hour: each target runs 20 s there.
+  if [ -z "${FUZZ_SECONDS:-}" ] && [ "$jobs" -le 2 ]; then export FUZZ_SECONDS=20; fi
   bash scripts/fuzz.sh
 fi
 
