@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kavranel {
 namespace {
 
@@ -167,6 +173,51 @@ TEST(ModuleKit, FullBlocksTakeTheirSpec) {
     h.push(three);
     EXPECT_EQ(h.state, 3u);
   });
+}
+
+template <class B>
+concept HasTextList = requires(const B& b) { b.text_list; };
+
+// The blocks' declared order, read from where each block sits inside the object.
+template <class B>
+std::vector<std::string> block_order(const B& b) {
+  std::vector<std::pair<const void*, std::string>> at{{&b.buckets, "buckets"}, {&b.window, "window"},
+                                                      {&b.history, "history"}, {&b.rows, "rows"},
+                                                      {&b.records, "records"}, {&b.audit, "audit"},
+                                                      {&b.index, "index"}};
+  if constexpr (HasTextList<B>) at.emplace_back(&b.text_list, "text_list");
+  std::sort(at.begin(), at.end(), [](const auto& x, const auto& y) { return std::less<const void*>{}(x.first, y.first); });
+  std::vector<std::string> names;
+  for (const auto& [address, name] : at) names.push_back(name);
+  return names;
+}
+
+TEST(ModuleKit, BlockShapesSetOrderAndTextList) {
+  using Names = std::vector<std::string>;
+  static constexpr kit::FullSpec spec{.map_max = 300, .retention_secs = 0};
+  kit::FullBlocks<> standard(spec);
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> index_first(spec);
+  kit::ShapedBlocks<kit::no_text_list> no_list(spec);
+  kit::FullBlocks<kit::Smoothed, PairWeightMap, NumericRecord, PlainRecord,
+                  kit::BlockShape{.text_map_first = true, .text_list = false}>
+      both(spec);
+  EXPECT_EQ(block_order(standard),
+            (Names{"buckets", "window", "history", "rows", "records", "audit", "index", "text_list"}));
+  EXPECT_EQ(block_order(index_first),
+            (Names{"buckets", "window", "history", "rows", "index", "records", "audit", "text_list"}));
+  EXPECT_EQ(block_order(no_list), (Names{"buckets", "window", "history", "rows", "records", "audit", "index"}));
+  EXPECT_EQ(block_order(both), (Names{"buckets", "window", "history", "rows", "index", "records", "audit"}));
+  static_assert(HasTextList<decltype(standard)> && !HasTextList<decltype(no_list)> && !HasTextList<decltype(both)>);
+  // A shape changes only where the blocks sit, never how they are built.
+  for (const auto* records : {&standard.records, &no_list.records}) {
+    records->read([](const auto& r) {
+      EXPECT_EQ(r.max_entries, 300u);
+      EXPECT_EQ(r.retention, std::chrono::seconds(0));
+    });
+  }
+  index_first.records.read([](const auto& r) { EXPECT_EQ(r.max_entries, 300u); });
+  both.records.read([](const auto& r) { EXPECT_EQ(r.retention, std::chrono::seconds(0)); });
+  EXPECT_EQ(index_first.history.read([](const auto& h) { return h.smoother; }), kit::Counting::default_smoother);
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ TEST(ComplianceModules, PolicyEngineReplacesTheEarlierPolicyRecords) {
   EXPECT_EQ(find(reg->report(), "policy_cache")->used, 8u);
 }
 
+template <class B>
+concept HasEvents = requires(const B& b) { b.text_list; };
+
 TEST(ComplianceModules, WindowsAndDefaults) {
   const PolicyEngine policy;
   const ReportGenerator report;
@@ -131,11 +134,19 @@ TEST(ComplianceModules, WindowsAndDefaults) {
     h.smoother(x, std::vector<double>{1.0, 1.0});
     EXPECT_EQ(x, 0.19);
   });
-  for (const auto* blocks : {&policy.blocks, &report.blocks, &controls.blocks, &gaps.blocks})
-    blocks->records.read([](const auto& r) {
+  const auto bounded = [](const auto& records) {
+    records.read([](const auto& r) {
       EXPECT_EQ(r.max_entries, 10000u);
       EXPECT_FALSE(r.retention.has_value());
     });
+  };
+  for (const auto* blocks : {&policy.blocks, &report.blocks, &controls.blocks}) {
+    bounded(blocks->records);
+    blocks->text_list.read([](const auto& events) { EXPECT_TRUE(events.empty()); });
+  }
+  bounded(gaps.blocks.records);
+  // The gap analyzer keeps no events list: its own text map and findings follow the index.
+  static_assert(!HasEvents<decltype(gaps.blocks)> && HasEvents<decltype(policy.blocks)>);
 }
 
 TEST(AuditLogger, LightShapeWithARowTable) {

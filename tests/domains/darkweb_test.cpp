@@ -42,7 +42,7 @@ TEST(DarkwebModules, FreshModulesHoldTheirDefaults) {
   EXPECT_EQ(breach->cache.capacities(), tier_shares(200000));
   EXPECT_EQ(ct->cache.capacities(), tier_shares(50000));
   expect_blocks(breach->blocks, {4096, mean_value, 256, ewma_smooth_slow, 0.0, 100000, std::nullopt});
-  expect_blocks(ct->blocks, {4096, max_value, 256, ewma_smooth_slow, 0.0, 50000, std::nullopt});
+  expect_blocks(ct->blocks, {4096, max_value, 256, ewma_smooth_slow, 0.0, 50000, std::nullopt, false});
   // The 90-day period is a setting only: the tracked map keeps no retention.
   EXPECT_EQ(breach->retention_secs, 7776000u);
   EXPECT_EQ(std::size(breach->counters), 6u);

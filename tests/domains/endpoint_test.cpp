@@ -189,5 +189,27 @@ TEST(Endpoint, AlertsCopyDeeplyAndConvertWithFiveLevels) {
             (Alert{1700000000, "Info", "endpoint", "usb", "Blocked device", "mass storage"}));
 }
 
+// Where the text map (with its counters) sits: ahead of the bounded map or after the audit state.
+template <class M>
+bool text_map_ahead(const M& m) {
+  const auto at = [](const auto& block) { return reinterpret_cast<std::uintptr_t>(&block); };
+  EXPECT_LT(at(m.blocks.records), at(m.blocks.audit));
+  return at(m.blocks.index) < at(m.blocks.records);
+}
+
+TEST(Endpoint, BlockOrderOfEachModule) {
+  EXPECT_TRUE(text_map_ahead(UsbGuard{}));
+  EXPECT_TRUE(text_map_ahead(PrivilegeMonitor{}));
+  EXPECT_TRUE(text_map_ahead(FileIntegrity{}));
+  EXPECT_TRUE(text_map_ahead(KernelMonitor{}));
+  EXPECT_TRUE(text_map_ahead(ProcessMonitor{}));
+  EXPECT_TRUE(text_map_ahead(RegistryMonitor{}));
+  EXPECT_TRUE(text_map_ahead(AppControl{0}));
+  EXPECT_FALSE(text_map_ahead(ClipboardMonitor{}));
+  EXPECT_FALSE(text_map_ahead(LoginMonitor{}));
+  EXPECT_FALSE(text_map_ahead(ScheduledTasks{}));
+  EXPECT_FALSE(text_map_ahead(ScreenLock{300}));
+}
+
 }  // namespace
 }  // namespace kavranel::endpoint

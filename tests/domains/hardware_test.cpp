@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include <string>
+
+#include <cstdint>
+
 #include <memory>
 #include <typeinfo>
 
@@ -47,6 +53,15 @@ TEST(Hardware, OwnStoresStartEmpty) {
   FirmwareScanner scanner;
   scanner.record_list.read(empty);
   scanner.text_pairs.read(empty);
+}
+
+TEST(Hardware, CachesHoldPlainValues) {
+  using Plain = TieredCache<std::string, std::uint64_t>;
+  static_assert(std::is_same_v<decltype(DeviceGuard::cache), Plain> && std::is_same_v<decltype(TpmManager::cache), Plain> &&
+                std::is_same_v<decltype(SecureBoot::cache), Plain> &&
+                std::is_same_v<decltype(FirmwareScanner::cache), Plain>);
+  FirmwareScanner scanner;
+  EXPECT_EQ(scanner.cache.bytes_used(), 0u);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ struct BlockCase {
   double start;
   std::uint64_t tracked;
   std::optional<std::chrono::seconds> retention;
+  bool texts = true;  // whether the blocks end with a list of texts
 };
 
 template <class B>
@@ -142,6 +143,12 @@ void expect_blocks(const B& b, const BlockCase& c) {
     EXPECT_TRUE(t.entries.empty());
     EXPECT_EQ(t.counter_1 + t.counter_2 + t.counter_3, 0u);
   });
+  if constexpr (requires { b.text_list; }) {
+    EXPECT_TRUE(c.texts);
+    b.text_list.read([](const auto& l) { EXPECT_TRUE(l.empty()); });
+  } else {
+    EXPECT_FALSE(c.texts) << "the blocks keep no list of texts";
+  }
 }
 
 template <std::size_t N>

@@ -75,5 +75,16 @@ TEST(Ot, ReducersAndBlockParameters) {
   EXPECT_EQ(plc.blocks.records.read([](const auto& m) { return m.max_entries; }), 10000u);
 }
 
+template <class B>
+concept HasTextList = requires(const B& b) { b.text_list; };
+
+TEST(Ot, ScadaMonitorKeepsNoTextList) {
+  static_assert(!HasTextList<decltype(ScadaMonitor::blocks)>);
+  static_assert(HasTextList<decltype(PlcIntegrity::blocks)> && HasTextList<decltype(SafetyValidator::blocks)>);
+  ScadaMonitor scada;
+  scada.blocks.index.read([](const auto& m) { EXPECT_TRUE(m.entries.empty()); });
+  scada.map_1.read([](const auto& m) { EXPECT_TRUE(m.empty()); });
+}
+
 }  // namespace
 }  // namespace kavranel::ot

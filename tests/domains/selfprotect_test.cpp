@@ -102,5 +102,18 @@ TEST(SelfProtect, ReducersAndBlockParameters) {
   EXPECT_EQ(cfg.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
 }
 
+TEST(SelfProtect, OnlyAntiTamperingHoldsItsTextMapAheadOfTheBoundedMap) {
+  const auto at = [](const auto& block) { return reinterpret_cast<std::uintptr_t>(&block); };
+  AntiTampering tamper;
+  EXPECT_LT(at(tamper.blocks.index), at(tamper.blocks.records));
+  EXPECT_LT(at(tamper.blocks.audit), at(tamper.blocks.text_list));
+  BinaryIntegrity bin;
+  ConfigProtection cfg;
+  SecureUpdates upd;
+  EXPECT_LT(at(bin.blocks.audit), at(bin.blocks.index));
+  EXPECT_LT(at(cfg.blocks.audit), at(cfg.blocks.index));
+  EXPECT_LT(at(upd.blocks.audit), at(upd.blocks.index));
+}
+
 }  // namespace
 }  // namespace kavranel::selfprotect

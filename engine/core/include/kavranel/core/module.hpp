@@ -173,28 +173,77 @@ inline std::optional<std::chrono::seconds> retention_of(const FullSpec& s) {
   return std::chrono::seconds(std::max<std::int64_t>(0, *s.retention_secs));
 }
 
-// The standard blocks of the full template, each behind its own lock. `Index` is the text map of
-// the engine-side domains or the pair-weight map of the others.
-template <class Flavour = Smoothed, class Index = TextMap, class Record = NumericRecord,
-          class MapRecord = PlainRecord>
-struct FullBlocks {
+// Where a module's full-template blocks depart from the standard run.
+struct BlockShape {
+  bool text_map_first = false;  // the text map (with its counters) ahead of the bounded map
+  bool text_list = true;        // the closing list of texts
+};
+inline constexpr BlockShape standard_blocks{};
+inline constexpr BlockShape text_map_first{.text_map_first = true};
+inline constexpr BlockShape no_text_list{.text_list = false};
+
+namespace blocks {
+
+template <class Flavour, class Record>
+struct Head {
   using History = typename Flavour::History;
 
-  explicit FullBlocks(const FullSpec& s, typename History::SmootherFn smoother = Flavour::default_smoother)
+  Head(const FullSpec& s, typename History::SmootherFn smoother)
       : buckets(s.bucket_count, s.per_bucket),
         window(s.window_capacity, s.reducer),
-        history(s.history_capacity, smoother, static_cast<typename History::State>(s.history_start)),
-        records(s.map_max, retention_of(s)) {}
+        history(s.history_capacity, smoother, static_cast<typename History::State>(s.history_start)) {}
 
   Locked<BucketRing<Record>> buckets;
   Locked<SampleWindow<>> window;
   Locked<History> history;
   Locked<RowTable> rows;
+};
+
+// The bounded map, the audit state and the text map, in one of the two orders.
+template <class Index, class MapRecord, bool IndexFirst>
+struct Maps {
+  explicit Maps(const FullSpec& s) : records(s.map_max, retention_of(s)) {}
+
   Locked<BoundedMap<std::string, MapRecord>> records;
   Locked<AuditState> audit;
   Locked<Index> index;
+};
+template <class Index, class MapRecord>
+struct Maps<Index, MapRecord, true> {
+  explicit Maps(const FullSpec& s) : records(s.map_max, retention_of(s)) {}
+
+  Locked<Index> index;
+  Locked<BoundedMap<std::string, MapRecord>> records;
+  Locked<AuditState> audit;
+};
+
+template <bool Present>
+struct Tail {
   Locked<std::vector<std::string>> text_list;
 };
+template <>
+struct Tail<false> {};
+
+}  // namespace blocks
+
+// The standard blocks of the full template, each behind its own lock, in declared order: buckets,
+// window, history, rows, records, audit, index, text_list (`Shape` moves the index ahead of the
+// records or leaves the text list out). `Index` is the text map of the engine-side domains or the
+// pair-weight map of the others.
+template <class Flavour = Smoothed, class Index = TextMap, class Record = NumericRecord,
+          class MapRecord = PlainRecord, BlockShape Shape = standard_blocks>
+struct FullBlocks : blocks::Head<Flavour, Record>,
+                    blocks::Maps<Index, MapRecord, Shape.text_map_first>,
+                    blocks::Tail<Shape.text_list> {
+  using History = typename Flavour::History;
+
+  explicit FullBlocks(const FullSpec& s, typename History::SmootherFn smoother = Flavour::default_smoother)
+      : blocks::Head<Flavour, Record>(s, smoother), blocks::Maps<Index, MapRecord, Shape.text_map_first>(s) {}
+};
+
+// The full blocks with the text map and plain records in a shape of their own.
+template <BlockShape Shape, class Flavour = Smoothed>
+using ShapedBlocks = FullBlocks<Flavour, TextMap, NumericRecord, PlainRecord, Shape>;
 
 // The stores of the data-family domains (data, compliance, privacy, crypto, regulatory, backup,
 // exfiltration): records of a few texts, optional texts and lists of texts with their numbers,

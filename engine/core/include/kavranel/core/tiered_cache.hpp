@@ -209,5 +209,7 @@ class TieredCache {
 
 // The cache most modules keep: text keys, text values.
 using TextCache = TieredCache<std::string, std::string>;
+// Text keys, plain number values.
+using PlainCache = TieredCache<std::string, std::uint64_t>;
 
 }  // namespace kavranel

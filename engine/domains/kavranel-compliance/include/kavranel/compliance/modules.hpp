@@ -14,6 +14,8 @@ namespace kavranel::compliance {
 
 using kit::Record, kit::TextKeyed, kit::List;
 using Full = kit::PairFull;
+// The full blocks without the closing list, which the gap analyzer does not keep.
+using FullWithoutEvents = kit::FullBlocks<kit::Smoothed, PairWeightMap, NumericRecord, PlainRecord, kit::no_text_list>;
 
 class PolicyEngine : public kit::Module<PolicyEngine> {
  public:
@@ -82,7 +84,7 @@ class GapAnalyzer : public kit::Module<GapAnalyzer> {
   ~GapAnalyzer();
 
   TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  FullWithoutEvents blocks{spec};
   TextKeyed<std::string> owners;
   List<Record<3, 2>> findings;
   TextKeyed<Record<1>> evidence;

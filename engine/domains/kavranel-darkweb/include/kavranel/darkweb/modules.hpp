@@ -111,7 +111,7 @@ class CtWatcher : public kit::Module<CtWatcher> {
   Locked<TextSet> text_set_a;
   Locked<TextSetMap> text_set_map_a;
   PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>> blocks{spec, ops::ewma_smooth_slow};
+  Blocks<CountingRecord<1>, NumericRecord, kit::no_text_list> blocks{spec, ops::ewma_smooth_slow};
   Locked<HashMap<std::string, std::string>> text_pairs;
   Locked<std::vector<CertificateRecord>> record_list;
   Locked<TextSetMap> text_set_map_b;

@@ -45,7 +45,7 @@ class UsbGuard : public kit::Module<UsbGuard, EndpointAlert> {
 
   Map entries;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   TextList second_text_list;
   Locked<std::vector<std::uint8_t>> byte_codes;
   std::uint64_t device_limit = 5000;
@@ -105,7 +105,7 @@ class FileIntegrity : public kit::Module<FileIntegrity, EndpointAlert> {
 
   Map entries;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   TextList record_list;
   TextList patterns;
   std::uint64_t file_limit = 10000;
@@ -126,7 +126,7 @@ class KernelMonitor : public kit::Module<KernelMonitor, EndpointAlert> {
 
   Map entries;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   Locked<TextSet> text_set;
   std::uint64_t module_limit = 5000;
   std::uint64_t counters[3] = {};
@@ -165,7 +165,7 @@ class PrivilegeMonitor : public kit::Module<PrivilegeMonitor, EndpointAlert> {
 
   Locked<std::vector<PlainRecord>> records;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   Locked<HashMap<std::string, std::vector<std::string>>> text_groups;
   std::uint64_t record_limit = 50000;
   std::uint64_t group_limit = 10000;
@@ -187,7 +187,7 @@ class ProcessMonitor : public kit::Module<ProcessMonitor, EndpointAlert> {
 
   Map entries;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   TextList tool_names;
   std::uint64_t process_limit = 10000;
   std::uint64_t memory_limit = 4294967296;
@@ -209,7 +209,7 @@ class RegistryMonitor : public kit::Module<RegistryMonitor, EndpointAlert> {
 
   Locked<HashMap<std::string, std::string>> entries;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   Locked<std::vector<PlainRecord>> record_list;
   TextList paths;
   std::uint64_t entry_limit = 50000;
@@ -266,7 +266,7 @@ class AppControl : public kit::Module<AppControl, EndpointAlert> {
   Locked<TextSet> text_set;
   TextList leading_text_list;
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
   std::uint64_t app_limit = 10000;
   std::uint64_t counters[3] = {};
   std::uint8_t mode;

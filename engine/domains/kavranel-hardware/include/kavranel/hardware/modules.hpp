@@ -38,7 +38,7 @@ class DeviceGuard : public kit::Module<DeviceGuard> {
   TextSet text_set_a, text_set_b;
   Locked<std::vector<DeviceRecord>> record_list;
   Locked<HashMap<std::string, std::uint64_t>> value_map;
-  TextCache cache{10000};
+  PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
 
@@ -50,7 +50,7 @@ class TpmManager : public kit::Module<TpmManager> {
   Locked<std::vector<DeviceRecord>> record_list;
   Locked<HashMap<std::string, PairRecord>> record_map;
   Locked<HashMap<std::string, std::vector<std::uint32_t>>> value_lists;
-  TextCache cache{10000};
+  PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
 
@@ -62,7 +62,7 @@ class SecureBoot : public kit::Module<SecureBoot> {
   Locked<std::vector<DeviceRecord>> record_list;
   Locked<HashMap<std::string, std::string>> text_pairs;
   Locked<std::vector<std::string>> text_list;
-  TextCache cache{10000};
+  PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
 
@@ -73,7 +73,7 @@ class FirmwareScanner : public kit::Module<FirmwareScanner> {
 
   Locked<std::vector<ScanRecord>> record_list;
   Locked<HashMap<std::string, std::string>> text_pairs;
-  TextCache cache{10000};
+  PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
 

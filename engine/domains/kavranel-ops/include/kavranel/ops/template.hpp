@@ -36,7 +36,7 @@ using TextSet = HashSet<std::string>;
 using CountMap = HashMap<std::string, std::uint64_t>;
 
 // Caches whose values are plain numbers, keyed by text or by a 64-bit number.
-using PlainCache = TieredCache<std::string, std::uint64_t>;
+using PlainCache = kavranel::PlainCache;
 using NumberCache = TieredCache<std::uint64_t, std::uint64_t>;
 
 // A bucket record that owns N maps from text to a count beside its numbers.
@@ -57,8 +57,9 @@ struct TextListRecord {
 };
 
 // The full template's blocks: buckets of `BucketRecord`, tracked entries of numbers only.
-template <class BucketRecord = NumericRecord, class TrackedRecord = NumericRecord>
-using Blocks = kit::FullBlocks<kit::Smoothed, TextMap, BucketRecord, TrackedRecord>;
+template <class BucketRecord = NumericRecord, class TrackedRecord = NumericRecord,
+          kit::BlockShape Shape = kit::standard_blocks>
+using Blocks = kit::FullBlocks<kit::Smoothed, TextMap, BucketRecord, TrackedRecord, Shape>;
 
 // The full template's settings with the map bound and retention a constructor argument gives.
 constexpr kit::FullSpec with_tracked(kit::FullSpec s, std::uint64_t max_entries) {

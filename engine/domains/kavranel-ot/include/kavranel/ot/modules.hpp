@@ -22,7 +22,7 @@ class ScadaMonitor : public kit::Module<ScadaMonitor> {
   ~ScadaMonitor();
 
   TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec, &smooth::slow_ewma_smooth};
+  kit::ShapedBlocks<kit::no_text_list> blocks{spec, &smooth::slow_ewma_smooth};
   Map map_1, map_2, map_3;
   std::uint64_t counters[5] = {};
   Map map_4;

@@ -41,7 +41,7 @@ class AntiTampering : public kit::Module<AntiTampering> {
   Locked<std::vector<PlainRecord>> record_list;
   TextCache cache{spec.cache_capacity};
   std::uint64_t counters[2] = {};
-  kit::FullBlocks<kit::Counting> blocks{spec};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
 };
 
 class ConfigProtection : public kit::Module<ConfigProtection> {
