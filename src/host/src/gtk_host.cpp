@@ -1,12 +1,5 @@
 #include "app/host/gtk_host.hpp"
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-#include <webkit2/webkit2.h>
-
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +12,14 @@
 #include "app/host/rules.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
+
+// Xlib defines macros with common names (Status, None, Bool): its headers come after ours.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <webkit2/webkit2.h>
+
+#include <X11/Xlib.h>
 
 namespace app::host {
 
