@@ -1,6 +1,7 @@
 #include "kavranel/backend.hpp"
 
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -34,9 +35,14 @@ TEST(Backend, StatusReplyAndUptime) {
             R"({"domains":[{"domain":"network","display_name":"Network Security","enabled":true,"module_count":0},)"
             R"({"domain":"threat_intel","display_name":"Threat Intelligence","enabled":true,"module_count":0}],)"
             R"("enabled_domains":2,"total_modules":0,"uptime_secs":42})");
+  EXPECT_EQ(engine.status_json(), to_json(engine.get_status())) << "the reply the dispatcher sends";
   *clock.now -= 100;  // the wall clock was set back
   EXPECT_EQ(engine.get_status().uptime_secs, -58);
   EXPECT_NE(to_json(engine.get_status()).find(R"("uptime_secs":-58})"), std::string::npos);
+  for (std::int64_t uptime : {-58LL, 0LL, 9LL, 10LL, 86'400LL * 365 * 30}) {
+    *clock.now = engine.started_at() + uptime;
+    EXPECT_EQ(engine.status_json(), to_json(engine.get_status())) << uptime;
+  }
 }
 
 // Modules that note when they are released.
@@ -93,6 +99,10 @@ TEST(Backend, ProcMemoryOfThisProcessIsPlausible) {
   const ProcessMemory p = read_process_memory();
   EXPECT_GT(p.rss, 0u);
   EXPECT_GE(p.vms, p.rss);
+  // Each call reads afresh: 64 MiB touched now show in the next reading.
+  std::vector<char> touched(64 << 20);
+  for (std::size_t i = 0; i < touched.size(); i += 4096) touched[i] = 1;
+  EXPECT_GE(read_process_memory().rss, p.rss + (48u << 20));
 }
 
 TEST(Backend, ConfigIsFixedWithSortedKeys) {

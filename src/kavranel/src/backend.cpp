@@ -1,6 +1,7 @@
 #include "kavranel/backend.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cinttypes>
@@ -19,12 +20,12 @@ std::int64_t unix_seconds_now() {
 }
 
 ProcessMemory read_process_memory() {
-  // /proc/self/statm: total program size and resident set, in pages.
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  // /proc/self/statm: total program size and resident set, in pages. Opened once; every read
+  // from its start is a fresh reading.
+  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   char buf[128];
-  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
   if (n <= 0) return {};
   buf[n] = '\0';
   std::uint64_t size_pages = 0, resident_pages = 0;
@@ -53,6 +54,18 @@ KavranelBackend::KavranelBackend(std::function<void(CatalogueBuilder&)> build, B
   for (const auto& d : domains_) total += d.module_count;
   log::target("app_lib::kavranel").info("Tamrok Vostrel: {} domains, {} modules loaded", domains_.size(), total);
   started_at_ = seams_.clock();
+  // Only the uptime changes after construction: the reply up to its value is written once.
+  const std::string whole = to_json(get_status());
+  status_prefix_ = whole.substr(0, whole.rfind(':') + 1);
+}
+
+std::string KavranelBackend::status_json() const {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, seams_.clock() - started_at_).ptr;
+  std::string out;
+  out.reserve(status_prefix_.size() + static_cast<std::size_t>(end - digits) + 1);
+  out.append(status_prefix_).append(digits, end).push_back('}');
+  return out;
 }
 
 DomainStatus to_domain_status(const DomainEntry& e) { return {e.id, e.display_name, e.enabled, e.module_count}; }

@@ -75,6 +75,8 @@ class KavranelBackend {
   ~KavranelBackend();
 
   EngineStatus get_status() const;
+  // to_json(get_status()), from the part written at construction and the uptime now.
+  std::string status_json() const;
   AlertSummary get_alerts() const;
   MemoryBudgetStatus get_metrics() const;
 
@@ -91,6 +93,7 @@ class KavranelBackend {
   MetricsHandle metrics_;
   std::int64_t started_at_ = 0;
   BackendSeams seams_;
+  std::string status_prefix_;
 };
 
 DomainStatus to_domain_status(const DomainEntry& entry);

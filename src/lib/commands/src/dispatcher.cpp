@@ -208,7 +208,7 @@ class Dispatcher final : public CommandDispatcher {
   std::string execute(Command c, std::string_view name, std::string_view args_json) {
     switch (c) {
       case Command::GetStatus:
-        return kavranel::to_json(state(services_.engine, "backend", name)->get_status());
+        return state(services_.engine, "backend", name)->status_json();
       case Command::GetAlerts:
         return kavranel::to_json(state(services_.engine, "backend", name)->get_alerts());
       case Command::GetMetrics:
