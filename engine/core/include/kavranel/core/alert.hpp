@@ -1,6 +1,7 @@
 #pragma once
 // The modules' common alert record and the locked alert list every module keeps.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -42,6 +43,8 @@ class AlertList {
   AlertList& operator=(const AlertList&) = delete;
 
   std::vector<Record> snapshot() const {
+    // Most lists stay empty: the engine's alert query asks every one of them on each call.
+    if (count_.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(lock_);
     std::vector<Record> copy;
     copy.reserve(records_.size());
@@ -52,6 +55,7 @@ class AlertList {
   void push(Record r) {
     std::unique_lock lock(lock_);
     records_.push_back(std::move(r));
+    count_.store(records_.size(), std::memory_order_release);
   }
 
   std::size_t size() const {
@@ -62,6 +66,7 @@ class AlertList {
  private:
   mutable std::shared_mutex lock_;
   std::vector<Record> records_;
+  std::atomic<std::size_t> count_{0};
 };
 
 }  // namespace kavranel
