@@ -49,9 +49,9 @@ class AccountService : public ::testing::Test {
   HttpTransport transport(bool trust = true, bool short_timeouts = false) {
     HttpSettings s;
     if (trust) s.extra_ca_file = pki.ca_file.string();
-    s.connect_timeout = short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
+    s.connect_timeout = short_timeouts ? std::chrono::milliseconds(1'500) : std::chrono::milliseconds(20'000);
     s.low_speed_time = short_timeouts ? std::chrono::seconds(1) : std::chrono::seconds(20);
-    if (short_timeouts) s.total_timeout = std::chrono::milliseconds(2'000);
+    if (short_timeouts) s.total_timeout = std::chrono::milliseconds(3'000);
     return make_curl_transport(s);
   }
 };

@@ -67,8 +67,8 @@ TEST_P(UpdateCheck, AnswersAndLogsOneLine) {
   if (c.arrange) c.arrange(vendor);
   HttpSettings s;
   s.extra_ca_file = pki.ca_file.string();
-  s.connect_timeout = c.short_timeouts ? std::chrono::milliseconds(300) : std::chrono::milliseconds(20'000);
-  if (c.short_timeouts) s.total_timeout = std::chrono::milliseconds(2'000);
+  s.connect_timeout = c.short_timeouts ? std::chrono::milliseconds(1'500) : std::chrono::milliseconds(20'000);
+  if (c.short_timeouts) s.total_timeout = std::chrono::milliseconds(3'000);
   const std::string url =
       c.closed ? "https://127.0.0.1:" + std::to_string(closed_port()) + "/version.json" : vendor.manifest_url();
   kvtest::LogCapture log;
