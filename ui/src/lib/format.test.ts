@@ -97,8 +97,13 @@ describe('memoryPercent', () => {
 		[0, 400, 0],
 		[100, 400, 25],
 		[400, 400, 100],
-		[900, 400, 100]
-	])('rss %i of vms %i -> %i%%', (rss, vms, pct) => expect(memoryPercent(rss, vms)).toBe(pct));
+		[900, 400, 100],
+		// to a tenth of a per cent, so that a reading a few pages apart leaves the bar where it is
+		[1, 3, 33.3],
+		[2, 3, 66.7],
+		[180_000_000, 1_000_000_000, 18],
+		[180_004_096, 1_000_000_000, 18]
+	])('rss %i of vms %i -> %s%%', (rss, vms, pct) => expect(memoryPercent(rss, vms)).toBe(pct));
 });
 
 describe('severityBadge', () => {

@@ -69,7 +69,9 @@ export function formatDate(iso: string | null | undefined): string {
 /** Share of the virtual size that is resident, in percent, 0 to 100. */
 export function memoryPercent(rss: number, vms: number): number {
 	if (!(vms > 0)) return 0;
-	return Math.min(100, (rss / vms) * 100);
+	// A tenth of a per cent is under a pixel of the bar at any window width; rounding to it keeps
+	// the small changes of every reading from starting the bar's transition again and again.
+	return Math.min(100, Math.round((rss / vms) * 1000) / 10);
 }
 
 export const plural = (count: number, word: string) => (count === 1 ? word : `${word}s`);
