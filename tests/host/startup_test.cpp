@@ -156,8 +156,12 @@ struct FakeHost final : app::Host {
   std::optional<app::AppContext> context;
   std::string log_when_run;
   fs::path log_file;
+  int prepared = 0;
+  bool prepared_before_run = false;
+  void prepare() override { ++prepared; }
   int run(app::AppBuilder b, app::AppContext c) override {
     ran = true;
+    prepared_before_run = prepared == 1;
     std::ifstream in(log_file);
     log_when_run.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     builder = std::move(b);
@@ -213,6 +217,8 @@ TEST(Startup, RunsTheStepsInOrderAndHandsEverythingToTheHost) {
   kavranel::log::uninstall();
   EXPECT_TRUE(err.str().empty()) << err.str();
   ASSERT_TRUE(host.ran);
+  // The display was opened once, before the host was handed the application.
+  EXPECT_TRUE(host.prepared_before_run);
   // Logging was active before the engine was built: its start-up line is in the file.
   EXPECT_NE(host.log_when_run.find("][app_lib::kavranel][INFO] Tamrok Vostrel: 38 domains, 265 modules loaded\n"),
             std::string::npos)

@@ -155,6 +155,7 @@ struct GtkHost::State final : public AppHandle {
   int exit_code = 0;
   bool running = false;
   bool exit_requested = false;
+  std::optional<bool> display_opened;  // set by prepare()
 
   // AppHandle
   WindowHandle* window(std::string_view label) override {
@@ -629,11 +630,16 @@ GtkHost::GtkHost(HostOptions options) : state_(std::make_unique<State>()) { stat
 
 GtkHost::~GtkHost() = default;
 
+void GtkHost::prepare() {
+  if (!state_->display_opened) state_->display_opened = gtk_init_check(nullptr, nullptr) != FALSE;
+}
+
 int GtkHost::run(AppBuilder builder, AppContext context) {
   State& s = *state_;
   s.builder = std::move(builder);
   s.context = std::make_unique<AppContext>(std::move(context));
-  if (!gtk_init_check(nullptr, nullptr)) {
+  prepare();
+  if (!*s.display_opened) {
     throw std::runtime_error("cannot open the display (a graphical session with DISPLAY or WAYLAND_DISPLAY is needed)");
   }
   s.build_view();

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <exception>
+#include <system_error>
+#include <thread>
 
 #include "app/log_file.hpp"
 #include "kavranel/backend.hpp"
@@ -84,16 +86,37 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   // Log outputs first: the façade and the settings load write their lines during steps 1 and 2.
   install_logging(options.log_folder.empty() ? log_folder() : options.log_folder, options.log_level);
 
-  auto backend = std::make_shared<kavranel::KavranelBackend>();
-  std::shared_ptr<UserStore> store = options.make_store ? options.make_store() : nullptr;
-
   AppBuilder builder;
   builder.log_level = options.log_level;
   builder.open_url = options.open_url;
-  builder.backend = backend;
-  builder.store = store;
-  if (options.make_dispatcher) builder.dispatcher = options.make_dispatcher(ShellServices{backend, store, options.open_url});
   builder.setup = setup_tray;
+  // The engine, the stored accounts and the command dispatcher are built while the host opens the
+  // display (a GTK start-up takes several times as long as the engine): neither needs the other,
+  // and nothing shows before both are done.
+  std::exception_ptr failure;
+  auto build_services = [&]() noexcept {
+    try {
+      builder.backend = std::make_shared<kavranel::KavranelBackend>();
+      builder.store = options.make_store ? options.make_store() : nullptr;
+      if (options.make_dispatcher) {
+        builder.dispatcher = options.make_dispatcher(ShellServices{builder.backend, builder.store, options.open_url});
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread services;
+  try {
+    services = std::thread(build_services);
+  } catch (const std::system_error&) {  // no thread to spare: one after the other
+  }
+  host.prepare();
+  if (services.joinable()) {
+    services.join();
+  } else {
+    build_services();
+  }
+  if (failure) std::rethrow_exception(failure);
 
   std::optional<AppContext> context = build_context_on_thread(options.build_context, options.context_stack, err);
   if (!context) return kStartupFailureExitCode;

@@ -29,6 +29,7 @@ class GtkHost final : public app::Host {
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
 
+  void prepare() override;
   int run(AppBuilder builder, AppContext context) override;
 
   struct State;
