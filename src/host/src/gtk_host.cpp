@@ -426,12 +426,11 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
 }
 
 void GtkHost::State::build_view() {
-  // Memory-pressure settings of our own: the web and network processes then measure their memory
-  // every kMemoryPollSeconds, and the main process runs no monitor thread of its own, which
-  // otherwise wakes every second or so for as long as the program runs.
+  // Memory-pressure settings of our own for the web process: it measures its memory every
+  // kMemoryPollSeconds. The network process keeps WebKit's defaults: given these settings too, it
+  // starts a monitor of its own that wakes it for as long as the program runs.
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
-  webkit_website_data_manager_set_memory_pressure_settings(memory);
   web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
   if (options.automation) {
