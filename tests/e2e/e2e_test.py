@@ -307,7 +307,9 @@ def overview(w, p):
     size = r"(\d+ B|\d+\.\d (KB|MB)|\d+\.\d\d GB)"
     check(re.fullmatch(norm(f"Process Memory {size} RSS — {size} virtual"), norm(memory)), f"memory card: {memory!r}")
     fill_width = p.js("return parseFloat(document.querySelector('[data-testid=memory-bar]').style.width);")
-    check(0 < fill_width <= 100, f"memory bar filled to RSS over virtual: {fill_width}")
+    # To a tenth of a per cent: under the sanitizers the virtual size is terabytes and the bar empty.
+    check(0 <= fill_width <= 100 and round(fill_width, 1) == fill_width,
+          f"memory bar filled to RSS over virtual: {fill_width}")
 
     # Domain tiles: one per domain, in the engine's order, with their module counts.
     p.wait(f"return document.querySelectorAll('[data-testid=domain-tile]').length === {len(domains)};",
