@@ -180,6 +180,40 @@ TEST_F(AccountService, AcceptedSignInThatCannotBeSavedIsAFailure) {
   }
 }
 
+// The service accepts, but neither its reply nor the request names an address once blanks are
+// trimmed: no account keyed by blanks, and the signed-in user stays.
+TEST_F(AccountService, AcceptedAnswerWithoutAnAddressCreatesNoAccount) {
+  auto store = make_store(vendor.base_url());
+  store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  store->start_session("kept@x");
+  const std::string users = kvtest::slurp(root / "orlim-kavranel" / "users.json");
+  const std::string session = kvtest::slurp(root / "orlim-kavranel" / "session.json");
+  struct {
+    const char* name;
+    bool sign_up;
+    const char* email;
+    const char* reply;
+  } cases[] = {
+      {"login_reply_blanks", false, "ann@x", R"({"success":true,"message":"","email":" \u00a0\t"})"},
+      {"login_reply_empty", false, "ann@x", R"({"success":true,"message":"","email":""})"},
+      {"login_argument_blanks", false, "   ", R"({"success":true,"message":""})"},
+      {"signup_argument_blanks", true, "\t\u3000", R"({"success":true,"message":"","email":null})"},
+      {"signup_reply_blanks", true, "ann@x", R"({"success":true,"message":"","email":"\u2003"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vendor.override_reply(c.sign_up ? "/api/auth/signup" : "/api/auth/login", 200, c.reply);
+    const auto r = c.sign_up ? signup(*store, c.email, "pw", "Ann", std::nullopt, transport())
+                             : login(*store, c.email, "pw", transport());
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "Invalid server response: the account has no e-mail address");
+    ASSERT_TRUE(r.state.logged_in);
+    EXPECT_EQ(r.state.user->email, "kept@x");
+    EXPECT_EQ(kvtest::slurp(root / "orlim-kavranel" / "users.json"), users);
+    EXPECT_EQ(kvtest::slurp(root / "orlim-kavranel" / "session.json"), session);
+  }
+}
+
 TEST_F(AccountService, CancelledCallEndsAtOnce) {
   auto store = make_store(vendor.base_url());
   vendor.set_mode(kvtest::VendorMode::Stall);

@@ -88,6 +88,9 @@ TEST(OAuthCallback, WhichRequestsAreCallbacksAndWhichOfThemAreUsable) {
       {"two_hosts", head(good, "Host: 127.0.0.1:4242\r\n"), K::NotCallback},
       {"no_host", "GET " + good + " HTTP/1.1\r\n\r\n", K::NotCallback},
       {"no_query", head("/callback"), K::NotCallback},
+      {"absolute_form", head("http://evil.example/?email=evil%40x"), K::NotCallback},
+      {"absolute_form_loopback", head("http://127.0.0.1:4242/?email=evil%40x"), K::NotCallback},
+      {"asterisk_form", head("*?email=evil%40x"), K::NotCallback},
       // The service's answer, unusable: the sign-in fails at once.
       {"no_email", head("/callback?name=a&provider=github"), K::Refused},
       {"empty_email", head("/callback?email=&provider=github"), K::Refused},
@@ -98,6 +101,29 @@ TEST(OAuthCallback, WhichRequestsAreCallbacksAndWhichOfThemAreUsable) {
       {"email_nul", head("/callback?email=a%00%40x"), K::Refused},
       {"email_delete", head("/callback?email=a%7F%40x"), K::Refused},
       {"name_escape", head("/callback?email=a%40x&name=%1B%5B31m"), K::Refused},
+      // Blanks alone are no address once the store has trimmed them.
+      {"email_blanks", head("/callback?email=%20%20&provider=github"), K::Refused},
+      {"email_plus_signs", head("/callback?email=++"), K::Refused},
+      {"email_unicode_blanks", head("/callback?email=%C2%A0%E3%80%80%09"), K::Refused},
+      // C1 controls, line and paragraph separators: in neither the address nor the name.
+      {"email_next_line", head("/callback?email=a%C2%85%40x"), K::Refused},
+      {"email_csi", head("/callback?email=a%C2%9B31m%40x"), K::Refused},
+      {"email_line_separator", head("/callback?email=a%E2%80%A8%40x"), K::Refused},
+      {"email_paragraph_separator", head("/callback?email=a%40x%E2%80%A9"), K::Refused},
+      {"name_next_line", head("/callback?email=a%40x&name=A%C2%85B"), K::Refused},
+      {"name_csi", head("/callback?email=a%40x&name=%C2%9B31m"), K::Refused},
+      {"name_line_separator", head("/callback?email=a%40x&name=A%E2%80%A8B"), K::Refused},
+      {"name_paragraph_separator", head("/callback?email=a%40x&name=A%E2%80%A9"), K::Refused},
+      // Invisible format characters: an address that displays as another.
+      {"email_right_to_left_override", head("/callback?email=moc.x%E2%80%AE%40a"), K::Refused},
+      {"email_zero_width_space", head("/callback?email=a%E2%80%8B%40x"), K::Refused},
+      {"email_byte_order_mark", head("/callback?email=%EF%BB%BFa%40x"), K::Refused},
+      {"email_soft_hyphen", head("/callback?email=pay%C2%ADpal%40x"), K::Refused},
+      {"email_format_only", head("/callback?email=%E2%80%8B"), K::Refused},
+      // Letters of any script stay, and a name may join them as its script needs.
+      {"email_accented", head("/callback?email=%C3%A9va%40x"), K::Valid},
+      {"name_other_scripts", head("/callback?email=a%40x&name=%E5%B1%B1%E7%94%B0+%D8%B9%D9%84%D9%8A"), K::Valid},
+      {"name_zero_width_joiner", head("/callback?email=a%40x&name=%E0%A4%95%E0%A5%8D%E2%80%8D%E0%A4%B7"), K::Valid},
   };
   for (const auto& c : cases) {
     const std::size_t end = find_head_end(c.head);
@@ -249,6 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                           std::to_string(p) + "\r\n\r\n";
                  }, true},
         Intruder{"post", [](auto p) { return head("/callback?email=evil%40x&provider=google", "", p, "POST"); }, true},
+        Intruder{"absolute_form_target",
+                 [](auto p) { return head("http://evil.example/?email=evil%40x&provider=google", "", p); }, true},
         Intruder{"oversized_head", [](auto p) { return head("/callback?email=evil%40x&provider=google", "X: " + std::string(9000, 'a') + "\r\n", p); }, false},
         Intruder{"stray_silent_connection", [](auto) { return std::string(); }, false},
         Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, true}),
@@ -261,7 +289,8 @@ TEST_F(BrowserSignIn, UnusableAnswerOfTheServiceFailsAtOnce) {
   store->start_session("kept@x");
   options.callback_limit = std::chrono::hours(1);  // a wait for the limit would never end the test
   for (const char* query : {"name=x&provider=google", "email=&provider=google", "email=a%0D%0Ab%40x",
-                            "email=a%40x&name=A%00B"}) {
+                            "email=a%40x&name=A%00B", "email=%20%20&provider=google", "email=a%C2%9B%40x",
+                            "email=a%E2%80%AE%40x", "email=a%40x&name=A%E2%80%A8B"}) {
     replies.clear();
     const auto r = sign_in(OAuthProvider::Google, {"<callback>" + std::string(query)});
     browser.join();
@@ -272,6 +301,9 @@ TEST_F(BrowserSignIn, UnusableAnswerOfTheServiceFailsAtOnce) {
     EXPECT_EQ(replies[0].rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << replies[0];
     EXPECT_EQ(store->auth_state().user->email, "kept@x");
   }
+  const auto users = parse_users(kvtest::slurp(root / "orlim-kavranel" / "users.json"), nullptr);
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->size(), 1u);
 }
 
 TEST_F(BrowserSignIn, ProviderTextComesFromTheCallbackAndMayBeMissing) {

@@ -36,6 +36,9 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
   if (!reply->success) return AuthResult{false, reply->message, store.auth_state()};
 
   const std::string account_email = reply->email.value_or(email);
+  // Blanks alone are no address: no account may be keyed by one.
+  if (trim_unicode(account_email).empty())
+    return AuthResult{false, "Invalid server response: the account has no e-mail address", store.auth_state()};
   const std::string account_name = reply->name ? *reply->name : (c.kind == Kind::Signup ? name : std::string());
   error = store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
   if (error.empty()) error = store.start_session(account_email);

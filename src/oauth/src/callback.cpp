@@ -3,6 +3,8 @@
 #include <list>
 
 #include <asio.hpp>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "app/oauth.hpp"
 #include "app/text.hpp"
@@ -34,6 +36,30 @@ bool is_token_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u <= 0x20 || u >= 0x7F) return false;
   return std::string_view("\"(),/:;<=>?@[\\]{}").find(c) == std::string_view::npos;
+}
+
+// The address becomes an account key and is shown and logged, the name is shown: neither may
+// hold a control character (C0, DEL, C1) or a line or paragraph separator, and the address no
+// invisible format character either (zero-width characters, bidirectional overrides), which
+// would make it look like another. `text` is valid UTF-8 (url_decode sees to that).
+bool acceptable_text(std::string_view text, bool address) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0) return false;
+    switch (u_charType(c)) {
+      case U_CONTROL_CHAR:
+      case U_LINE_SEPARATOR:
+      case U_PARAGRAPH_SEPARATOR: return false;
+      case U_FORMAT_CHAR:
+        if (address) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -174,6 +200,8 @@ CallbackCheck check_callback(const RequestHead& head, std::uint16_t port) {
     }
   }
   if (hosts != 1) return out;
+  // Only the origin form ("/path?query") names this listener; an absolute URL names another host.
+  if (!head.target.starts_with('/')) return out;
   const auto query = query_of_target(head.target);
   if (!query) return out;
   // A request that passes the transport checks is the service's answer: from here on a fault in
@@ -181,16 +209,13 @@ CallbackCheck check_callback(const RequestHead& head, std::uint16_t port) {
   out.kind = CallbackCheck::Kind::Refused;
   QueryMap q = parse_query(*query);
   const auto email = q.find("email");
-  if (email == q.end() || email->second.empty()) return out;
+  // The store trims the address before it becomes the account key: blanks alone are no address.
+  if (email == q.end() || trim_unicode(email->second).empty()) return out;
   CallbackResult r;
   r.email = email->second;
   if (auto it = q.find("name"); it != q.end()) r.name = it->second;
   if (auto it = q.find("provider"); it != q.end()) r.provider = it->second;
-  // The address becomes an account key and reaches the log: no control characters in it or the name.
-  auto has_control = [](std::string_view t) {
-    return std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  };
-  if (has_control(r.email) || has_control(r.name)) return out;
+  if (!acceptable_text(r.email, true) || !acceptable_text(r.name, false)) return out;
   out.kind = CallbackCheck::Kind::Valid;
   out.result = std::move(r);
   return out;

@@ -7,10 +7,11 @@
 // The listener is bound once on 127.0.0.1 port 0 and kept until the end. It reads each request
 // head whole (at most 8 KiB, within a per-connection deadline). A connection that fails the
 // transport checks (not GET, a Host other than 127.0.0.1 or localhost with the port, a
-// Sec-Fetch-Dest other than "document", no query) gets a 400 page and the listener keeps waiting.
-// One that passes them is the service's answer: without an e-mail address, with an empty one, or
-// with control characters in the address or name, it gets the 400 page and the sign-in fails at
-// once; otherwise it gets the confirmation page and the sign-in goes on with the provider text it
+// Sec-Fetch-Dest other than "document", a target that does not begin with '/', no query) gets a
+// 400 page and the listener keeps waiting. One that passes them is the service's answer: without
+// an e-mail address, with one of blanks only, with control characters or line separators in the
+// address or name, or with invisible format characters in the address, it gets the 400 page and
+// the sign-in fails at once; otherwise it gets the confirmation page and the sign-in goes on with the provider text it
 // carries. The wait runs on an asio io_context and holds no thread; idle connections never crowd
 // out the real callback (the oldest makes room).
 
