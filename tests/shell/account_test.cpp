@@ -143,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Failure{"service_says_no", nullptr, "", true, "Invalid email or password"},
         Failure{"service_says_no_with_200", [](auto& v) { reply(v, 200, R"({"success":false,"message":"Locked"})"); }, "", true, "Locked"},
-        Failure{"body_not_json", [](auto& v) { reply(v, 502, "<html>Bad gateway</html>"); }, "", true, "Invalid server response: the reply is not JSON"},
-        Failure{"empty_body", [](auto& v) { reply(v, 200, ""); }, "", true, "Invalid server response: "},
-        Failure{"no_message", [](auto& v) { reply(v, 200, R"({"success":true})"); }, "", true, "Invalid server response: the reply has no `message`"},
-        Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: "},
-        Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: "},
-        Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: "},
+        Failure{"body_not_json", [](auto& v) { reply(v, 502, "<html>Bad gateway</html>"); }, "", true, "Invalid server response: the reply could not be read"},
+        Failure{"empty_body", [](auto& v) { reply(v, 200, ""); }, "", true, "Invalid server response: the reply could not be read"},
+        Failure{"no_message", [](auto& v) { reply(v, 200, R"({"success":true})"); }, "", true, "Invalid server response: the reply has no message"},
+        Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: the reply gives the same detail twice"},
+        Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: the e-mail address in the reply is not text"},
+        Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: the server refused the connection"},
         Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: ", true},
         Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: ", true},
         // A reply that trickles in is cut off by the call's total time limit, an endless one at the
@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Invalid server response: the server did not answer in time", true},
         Failure{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, "", true,
                 "Invalid server response: the reply is larger than 262144 bytes"},
-        Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: "},
-        Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: "},
+        Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: the server's certificate is not trusted"},
+        Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: only https addresses are used"},
         Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -214,6 +214,33 @@ TEST_F(AccountService, AcceptedAnswerWithoutAnAddressCreatesNoAccount) {
   }
 }
 
+// The service accepts and users.json takes the profile, but session.json cannot be written: the
+// reply names the session, and the profile stays, as it mirrors the account at the service.
+TEST_F(AccountService, AcceptedSignInWhoseSessionCannotBeSavedSaysSoAndKeepsTheProfile) {
+  vendor.add_user("ann@x", "pw", "Ann");
+  const fs::path data = root / "orlim-kavranel";
+  fs::create_directories(data / "session.json" / "inside");  // a folder no rename can replace
+  auto store = make_store(vendor.base_url());
+  for (const bool sign_up : {true, false}) {
+    SCOPED_TRACE(sign_up ? "sign-up" : "sign-in");
+    const auto r = sign_up ? signup(*store, "New@X", "pw", "New", std::string("Co"), transport())
+                           : login(*store, "ann@x", "pw", transport());
+    EXPECT_FALSE(r.success);
+    const std::string start =
+        sign_up ? "The account was created, but the session could not be saved: " : "The session could not be saved: ";
+    EXPECT_EQ(r.message.rfind(start, 0), 0u) << r.message;
+    EXPECT_GT(r.message.size(), start.size());
+    EXPECT_FALSE(r.state.logged_in);
+  }
+  EXPECT_FALSE(make_store(vendor.base_url())->auth_state().logged_in);
+  const auto users = parse_users(kvtest::slurp(data / "users.json"), nullptr);
+  ASSERT_TRUE(users);
+  ASSERT_EQ(users->size(), 2u);
+  EXPECT_EQ(users->at("new@x").name, "New");
+  EXPECT_EQ(users->at("new@x").company, "Co");
+  EXPECT_EQ(users->at("ann@x").name, "Ann");
+}
+
 TEST_F(AccountService, CancelledCallEndsAtOnce) {
   auto store = make_store(vendor.base_url());
   vendor.set_mode(kvtest::VendorMode::Stall);
@@ -234,20 +261,27 @@ TEST_F(AccountService, CancelledCallEndsAtOnce) {
   EXPECT_EQ(r.message, "Cannot reach server: the request was cancelled");
 }
 
+// The description follows "Invalid server response: " on the page: plain words, no field names.
 TEST(ServerAuthResponse, StrictReading) {
   struct {
     const char* body;
-    bool ok;
+    const char* error;  // nullptr: read
   } cases[] = {
-      {R"({"success":false,"message":"x"})", true},
-      {" \n{\"success\":true,\"message\":\"x\",\"email\":null,\"more\":{\"a\":1,\"a\":2}}\t", true},
-      {R"({"success":"true","message":"x"})", false},
-      {R"({"message":"x"})", false},
-      {R"({"success":true,"message":"x","name":"a","name":"b"})", false},
-      {R"({"success":true,"message":"x"} {})", false},
-      {R"([true,"x"])", false},
+      {R"({"success":false,"message":"x"})", nullptr},
+      {" \n{\"success\":true,\"message\":\"x\",\"email\":null,\"more\":{\"a\":1,\"a\":2}}\t", nullptr},
+      {R"({"success":"true","message":"x"})", "the reply does not say whether the request succeeded"},
+      {R"({"message":"x"})", "the reply does not say whether the request succeeded"},
+      {R"({"success":true,"message":null})", "the message in the reply is not text"},
+      {R"({"success":true,"message":"x","name":7})", "the name in the reply is not text"},
+      {R"({"success":true,"message":"x","name":"a","name":"b"})", "the reply gives the same detail twice"},
+      {R"({"success":true,"message":"x"} {})", "the reply could not be read"},
+      {R"([true,"x"])", "the reply is not in the expected form"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_server_auth_response(c.body, nullptr).has_value(), c.ok) << c.body;
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(parse_server_auth_response(c.body, &error).has_value(), c.error == nullptr) << c.body;
+    EXPECT_EQ(error, c.error ? c.error : "") << c.body;
+  }
 }
 
 }  // namespace

@@ -314,6 +314,28 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// users.json takes the new record but session.json cannot be written: the reply names the
+// session, the record stays (memory and disk agree) and nobody is signed in.
+TEST(StoreFiles, BrowserSignInWhoseSessionCannotBeSavedKeepsTheRecord) {
+  Dirs d;
+  fs::create_directories(d.data / "session.json" / "inside");  // a folder no rename can replace
+  UserStore store(d.options());
+  const auto r = store.oauth_sign_in("Ann@Example.com", "Ann", "google");
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message.rfind("The session could not be saved: ", 0), 0u) << r.message;
+  EXPECT_GT(r.message.size(), std::string("The session could not be saved: ").size());
+  EXPECT_FALSE(r.state.logged_in);
+  const auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->at("ann@example.com").password_hash, "oauth:google");
+  fs::remove_all(d.data / "session.json");
+  // The next sign-in finds the record and opens the session.
+  const auto again = store.oauth_sign_in("ann@example.com", "Other", "google");
+  ASSERT_TRUE(again.success) << again.message;
+  EXPECT_EQ(again.state.user->id, users->at("ann@example.com").id);
+  EXPECT_EQ(again.state.user->name, "Ann");
+}
+
 TEST(StoreFiles, EachDamagedUsersFileIsKeptUnderAFreshName) {
   Dirs d;
   for (const char* damaged : {"{\"first\"", "[\"second\"]", "third"}) {

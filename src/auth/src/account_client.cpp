@@ -1,5 +1,7 @@
 #include "app/account_client.hpp"
 
+#include <tuple>
+
 #include "app/json_read.hpp"
 #include "app/text.hpp"
 #include "kavranel/core/json.hpp"
@@ -41,9 +43,16 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
     return AuthResult{false, "Invalid server response: the account has no e-mail address", store.auth_state()};
   const std::string account_name = reply->name ? *reply->name : (c.kind == Kind::Signup ? name : std::string());
   error = store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
-  if (error.empty()) error = store.start_session(account_email);
   if (!error.empty())
     return AuthResult{false, save_failure(c.kind == Kind::Signup ? "account" : "sign-in", error), store.auth_state()};
+  // The cached profile mirrors the account at the service, which exists now: it stays, and the
+  // reply names what did fail.
+  error = store.start_session(account_email);
+  if (!error.empty())
+    return AuthResult{false,
+                      c.kind == Kind::Signup ? "The account was created, but " + save_failure("session", error, false)
+                                             : save_failure("session", error),
+                      store.auth_state()};
   return AuthResult{true, c.kind == Kind::Signup ? "Account created successfully" : "Logged in successfully",
                     store.auth_state()};
 }
@@ -55,23 +64,24 @@ std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view bo
     if (error) *error = std::move(e);
     return std::nullopt;
   };
+  // The descriptions follow "Invalid server response: " on the page: plain words, no field names.
   JsonRead r = read_json_strict(body, 1, {"success", "message", "email", "name"});
-  if (!r.ok) return fail(reply_unreadable(r));
-  if (!r.value.is_object()) return fail("the reply is not a JSON object");
+  if (!r.ok) return fail(r.duplicate.empty() ? "the reply could not be read" : "the reply gives the same detail twice");
+  if (!r.value.is_object()) return fail("the reply is not in the expected form");
   ServerAuthResponse out;
   const auto& j = r.value;
   const auto s = j.find("success");
-  if (s == j.end()) return fail(reply_missing("success"));
-  if (!s->is_boolean()) return fail(reply_wrong_type("success", "true or false"));
+  if (s == j.end() || !s->is_boolean()) return fail("the reply does not say whether the request succeeded");
   out.success = s->get<bool>();
   const auto m = j.find("message");
-  if (m == j.end()) return fail(reply_missing("message"));
-  if (!m->is_string()) return fail(reply_wrong_type("message", "a text"));
+  if (m == j.end()) return fail("the reply has no message");
+  if (!m->is_string()) return fail("the message in the reply is not text");
   out.message = m->get<std::string>();
-  for (auto [key, field] : {std::pair{"email", &out.email}, std::pair{"name", &out.name}}) {
+  for (auto [key, field, what] : {std::tuple{"email", &out.email, "the e-mail address in the reply is not text"},
+                                  std::tuple{"name", &out.name, "the name in the reply is not text"}}) {
     const auto it = j.find(key);
     if (it == j.end() || it->is_null()) continue;
-    if (!it->is_string()) return fail(reply_wrong_type(key, "a text"));
+    if (!it->is_string()) return fail(what);
     *field = it->get<std::string>();
   }
   return out;

@@ -40,8 +40,8 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 }  // namespace
 
-std::string save_failure(std::string_view what, std::string_view why) {
-  return "The " + std::string(what) + " could not be saved: " + std::string(why);
+std::string save_failure(std::string_view what, std::string_view why, bool sentence_start) {
+  return (sentence_start ? "The " : "the ") + std::string(what) + " could not be saved: " + std::string(why);
 }
 
 fs::path default_data_dir() { return user_data_home() / "orlim-kavranel"; }
@@ -147,8 +147,10 @@ AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view nam
     error = save_users_locked();
     if (!error.empty()) undo.undo();
   }
-  if (error.empty()) error = start_session(key);
   if (!error.empty()) return AuthResult{false, save_failure("sign-in", error), auth_state()};
+  // The record stays: it is the account the service has just vouched for.
+  error = start_session(key);
+  if (!error.empty()) return AuthResult{false, save_failure("session", error), auth_state()};
   return AuthResult{true, "Signed in with " + std::string(provider), auth_state()};
 }
 

@@ -41,7 +41,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->cancel && t->cancel->load() ? 1 : 0;
 }
 
-// A short text for the person; curl's own wording for the rare rest.
+// A short text for the person, who reads it after "Cannot reach server: " or "Invalid server
+// response: ". curl's own wording names its internals, so it never reaches the page.
 std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return "the reply is larger than " + std::to_string(s.max_reply_bytes) + " bytes";
@@ -51,14 +52,22 @@ std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
     case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be found";
     case CURLE_COULDNT_CONNECT: return "the server refused the connection";
     case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_CACERT_BADFILE: return "the server's certificate is not trusted";
     case CURLE_SSL_CONNECT_ERROR: return "the secure connection could not be set up";
     case CURLE_UNSUPPORTED_PROTOCOL: return "only https addresses are used";
     case CURLE_URL_MALFORMAT: return "the address is not valid";
     case CURLE_GOT_NOTHING: return "the server closed the connection without a reply";
     case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR: return "the connection broke off";
-    default: return curl_easy_strerror(rc);
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return "the connection broke off";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return "the server's reply could not be understood";
+    case CURLE_COULDNT_RESOLVE_PROXY: return "the proxy's name could not be found";
+    case CURLE_OUT_OF_MEMORY: return "there is not enough memory";
+    default: return "the request could not be completed";
   }
 }
 
@@ -83,7 +92,7 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   CURL* h = curl_easy_init();
   if (!h) {
     out.failure = HttpFailure::NoReply;
-    out.error = "the HTTP client could not be created";
+    out.error = "the request could not be prepared";
     return out;
   }
   Transfer t;

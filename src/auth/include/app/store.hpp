@@ -84,8 +84,8 @@ std::string new_uuid_v4();
 std::string format_rfc3339(std::chrono::sys_time<std::chrono::nanoseconds> t);
 
 // The failure message of an operation whose change could not be saved: "The <what> could not be
-// saved: <why>".
-std::string save_failure(std::string_view what, std::string_view why);
+// saved: <why>" ("the ..." when it continues a sentence).
+std::string save_failure(std::string_view what, std::string_view why, bool sentence_start = true);
 
 // user_data_home() / "orlim-kavranel"
 std::filesystem::path default_data_dir();
