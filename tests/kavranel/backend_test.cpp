@@ -1,7 +1,13 @@
 #include "kavranel/backend.hpp"
 
+#include <atomic>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -103,6 +109,71 @@ TEST(Backend, ProcMemoryOfThisProcessIsPlausible) {
   std::vector<char> touched(64 << 20);
   for (std::size_t i = 0; i < touched.size(); i += 4096) touched[i] = 1;
   EXPECT_GE(read_process_memory().rss, p.rss + (48u << 20));
+}
+
+// A statm file of known figures: a descriptor open on it reads as the reader's source.
+struct StatmFixture {
+  std::string path = (std::filesystem::temp_directory_path() / ("kv-statm-" + std::to_string(::getpid()))).string();
+  StatmFixture() {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string text = "2048 512 100 1 0 300 0\n";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+  }
+  ~StatmFixture() { std::filesystem::remove(path); }
+  int open() const { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+  static std::uint64_t pages(std::uint64_t n) { return n * std::uint64_t(::sysconf(_SC_PAGESIZE)); }
+};
+
+// A failed open is tried again at the next reading; once one succeeds its descriptor serves every
+// later reading, and it is closed with the reader.
+TEST(ProcessMemoryReader, FailedOpenIsRetriedAndASuccessfulOneKept) {
+  const StatmFixture statm;
+  int opens = 0, fd = -1;
+  {
+    ProcessMemoryReader reader([&] {
+      ++opens;
+      if (opens <= 2) return -1;
+      return fd = statm.open();
+    });
+    for (int i = 0; i < 2; ++i) {
+      const ProcessMemory p = reader.read();
+      EXPECT_EQ(p.rss, 0u);
+      EXPECT_EQ(p.vms, 0u);
+    }
+    for (int i = 0; i < 5; ++i) {
+      const ProcessMemory p = reader.read();
+      EXPECT_EQ(p.rss, StatmFixture::pages(512));
+      EXPECT_EQ(p.vms, StatmFixture::pages(2048));
+    }
+    EXPECT_EQ(opens, 3);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+  }
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // closed with the reader
+}
+
+// Threads that read at once, the first open failing: no descriptor is opened twice or lost.
+TEST(ProcessMemoryReader, ConcurrentReadingsOpenOnceAfterAFailure) {
+  const StatmFixture statm;
+  std::atomic<int> opens{0}, successes{0};
+  ProcessMemoryReader reader([&] {
+    if (opens++ == 0) return -1;
+    ++successes;
+    return statm.open();
+  });
+  EXPECT_EQ(reader.read().rss, 0u);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i)
+        if (reader.read().rss != StatmFixture::pages(512)) ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(successes, 1);
 }
 
 TEST(Backend, ConfigIsFixedWithSortedKeys) {

@@ -19,10 +19,27 @@ std::int64_t unix_seconds_now() {
   return floor<seconds>(system_clock::now()).time_since_epoch().count();
 }
 
-ProcessMemory read_process_memory() {
-  // /proc/self/statm: total program size and resident set, in pages. Opened once; every read
-  // from its start is a fresh reading.
-  static const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+int open_own_statm() { return ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC); }
+
+ProcessMemoryReader::ProcessMemoryReader(std::function<int()> open) : open_(std::move(open)) {}
+
+ProcessMemoryReader::~ProcessMemoryReader() {
+  if (const int fd = fd_.load(); fd >= 0) ::close(fd);
+}
+
+int ProcessMemoryReader::descriptor() {
+  if (const int fd = fd_.load(std::memory_order_acquire); fd >= 0) return fd;
+  const std::lock_guard lock(open_mu_);
+  if (const int fd = fd_.load(std::memory_order_relaxed); fd >= 0) return fd;  // another thread opened it
+  const int fd = open_();
+  if (fd >= 0) fd_.store(fd, std::memory_order_release);
+  return fd;
+}
+
+ProcessMemory ProcessMemoryReader::read() {
+  // statm: total program size and resident set, in pages; every read from its start is a fresh
+  // reading.
+  const int fd = descriptor();
   if (fd < 0) return {};
   char buf[128];
   const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
@@ -33,6 +50,12 @@ ProcessMemory read_process_memory() {
   const long page = sysconf(_SC_PAGESIZE);
   const std::uint64_t page_bytes = page > 0 ? static_cast<std::uint64_t>(page) : 0;
   return {resident_pages * page_bytes, size_pages * page_bytes};
+}
+
+ProcessMemory read_process_memory() {
+  // Never destroyed: a query on another thread may still read while the program ends.
+  static auto* const reader = new ProcessMemoryReader();
+  return reader->read();
 }
 
 KavranelBackend::~KavranelBackend() {

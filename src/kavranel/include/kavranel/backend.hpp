@@ -2,9 +2,11 @@
 // The engine façade: builds every module of the catalogue once and answers the engine queries.
 // After construction nothing in it changes, so it takes no lock and may be queried from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,32 @@ struct ProcessMemory {
   std::uint64_t rss = 0;
   std::uint64_t vms = 0;
 };
+
+// Opens /proc/self/statm for reading; -1 when it cannot be opened.
+int open_own_statm();
+
+// Reads the own process's memory through a descriptor that stays open once an open has
+// succeeded; an open that fails is tried again at the next reading, so a passing fault does not
+// leave the figures at 0 for the rest of the run. Safe to use from any thread.
+class ProcessMemoryReader {
+ public:
+  // `open` gives a readable descriptor of a statm file, or -1 (a seam for tests).
+  explicit ProcessMemoryReader(std::function<int()> open = open_own_statm);
+  ~ProcessMemoryReader();
+  ProcessMemoryReader(const ProcessMemoryReader&) = delete;
+  ProcessMemoryReader& operator=(const ProcessMemoryReader&) = delete;
+
+  ProcessMemory read();
+
+ private:
+  int descriptor();
+
+  std::function<int()> open_;
+  std::atomic<int> fd_{-1};
+  std::mutex open_mu_;
+};
+
+// One reader for the whole run.
 ProcessMemory read_process_memory();
 
 // Unix seconds of the wall clock, rounded down (also before 1970).
