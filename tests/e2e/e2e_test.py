@@ -565,6 +565,23 @@ return {characters: pictures.length, inked, distinct: new Set(pictures).size};
 """
 
 
+# Every glass panel shown, with the backdrop filter that the style engine computed for it.
+GLASS_PANELS = """
+return Array.from(document.querySelectorAll('.glass, .glass-bright')).map((e) => {
+  const style = getComputedStyle(e);
+  return [e.dataset.testid || e.className, style.backdropFilter || style.webkitBackdropFilter || ''];
+});
+"""
+
+
+def panels_blurred(p, where, shown=True):
+    """Each glass panel of the screen is drawn over a 20px blur of what lies behind it."""
+    panels = p.js(GLASS_PANELS)
+    check(bool(panels) == shown, f"{where}: glass panels {'shown' if shown else 'none'}: {panels}")
+    unblurred = [(name, value) for name, value in panels if value != "blur(20px)"]
+    check(not unblurred, f"{where}: panels without the 20px backdrop blur: {unblurred}")
+
+
 def content_scroll(p):
     return p.js("return document.querySelector('[data-testid=content]').scrollTop;")
 
@@ -583,9 +600,11 @@ def what_a_person_sees(w, p):
     for width, height in SIZES:
         resize(p, width, height)
         sign_in_screen_shown(p)
+        panels_blurred(p, "sign-in screen")
         w.screenshot(f"sign-in-{width}x{height}")
         p.find("#auth-toggle").click()
         sign_in_screen_shown(p, "signup")
+        panels_blurred(p, "sign-up screen")
         w.screenshot(f"sign-up-{width}x{height}")
         p.find("#auth-toggle").click()
 
@@ -614,6 +633,7 @@ def what_a_person_sees(w, p):
                 for text, lines, fits in p.js(FIGURES_ON_ONE_LINE):
                     check(lines == 1 and fits, f"figure {text!r} at {width}×{height}: {lines} line(s), "
                           f"{'inside' if fits else 'outside'} its box")
+            panels_blurred(p, f"{view} view", shown=view != "alerts")  # an empty alert feed has no panel
             w.screenshot(f"{view}-{width}x{height}")
     check(len(scrolled_from) >= 2, f"views were reached from a scrolled view: {scrolled_from}")
 
