@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/host/launch.hpp"
 #include "app/host/rules.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
@@ -129,16 +130,6 @@ class MainWindow final : public WindowHandle {
 };
 
 }  // namespace
-
-bool open_with_default_handler(const std::string& uri) {
-  GError* error = nullptr;
-  const gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
-  if (!ok) {
-    logger().warn("could not open an address in the default application: {}", error != nullptr ? error->message : "");
-    g_clear_error(&error);
-  }
-  return ok == TRUE;
-}
 
 struct GtkHost::State final : public AppHandle {
   HostOptions options;

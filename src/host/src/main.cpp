@@ -18,6 +18,7 @@
 
 #include "app/host/engine_dispatcher.hpp"
 #include "app/host/gtk_host.hpp"
+#include "app/host/launch.hpp"
 #include "app/manifest.hpp"
 #include "app/startup.hpp"
 
@@ -30,10 +31,7 @@ EmbeddedAssets embedded_assets();  // generated from the built interface
 }
 
 int main(int argc, char** argv) {
-  // WebKit paints the page with Skia on the GPU by default, which on a software GL driver costs
-  // the web process about 100 MiB in painting threads; painting on the compositing thread itself
-  // looks the same and keeps most of that. A value already in the environment wins.
-  setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", 0);
+  app::host::set_own_environment();
   app::host::HostOptions host_options;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") host_options.automation = true;

@@ -19,9 +19,6 @@ struct HostOptions {
   std::string probe_command;
 };
 
-// Opens a URL with the desktop's default handler (GIO), never through a shell.
-bool open_with_default_handler(const std::string& uri);
-
 class GtkHost final : public app::Host {
  public:
   explicit GtkHost(HostOptions options);

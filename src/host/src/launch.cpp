@@ -1,0 +1,56 @@
+#include "app/host/launch.hpp"
+
+#include <array>
+#include <cstdlib>
+
+#include <gio/gio.h>
+
+#include "kavranel/core/log.hpp"
+
+namespace app::host {
+
+namespace {
+
+spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
+
+struct OwnSetting {
+  const char* name;
+  const char* value;
+};
+
+// The program's own choices for the libraries it runs on.
+constexpr std::array kOwnSettings{
+    // WebKit paints the page with Skia on the GPU by default, which on a software GL driver costs
+    // the web process about 100 MiB in painting threads; painting on the compositing thread
+    // itself looks the same and keeps most of that.
+    OwnSetting{"WEBKIT_SKIA_GPU_PAINTING_THREADS", "0"},
+};
+
+// Which of kOwnSettings set_own_environment() put in place; written once before any thread.
+std::array<bool, kOwnSettings.size()> set_by_program{};
+
+}  // namespace
+
+void set_own_environment() {
+  for (std::size_t i = 0; i < kOwnSettings.size(); ++i) {
+    if (std::getenv(kOwnSettings[i].name) != nullptr) continue;
+    set_by_program[i] = setenv(kOwnSettings[i].name, kOwnSettings[i].value, 0) == 0;
+  }
+}
+
+bool open_with_default_handler(const std::string& uri) {
+  GAppLaunchContext* launch = g_app_launch_context_new();
+  for (std::size_t i = 0; i < kOwnSettings.size(); ++i) {
+    if (set_by_program[i]) g_app_launch_context_unsetenv(launch, kOwnSettings[i].name);
+  }
+  GError* error = nullptr;
+  const gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), launch, &error);
+  g_object_unref(launch);
+  if (!ok) {
+    logger().warn("could not open an address in the default application: {}", error != nullptr ? error->message : "");
+    g_clear_error(&error);
+  }
+  return ok == TRUE;
+}
+
+}  // namespace app::host

@@ -1,0 +1,164 @@
+// The person's default browser is started in the environment the program was started with: a
+// variable the program set for itself is left out, a value the person had set is handed on.
+//
+// Each case runs in a child process of its own, because the program's environment settings are
+// made once per process: the child takes the case's starting environment, makes the program's
+// settings and opens an address through the desktop's default handler, which is a fake browser
+// (a desktop entry in the case's own XDG folders) that writes down the environment it got.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/host/launch.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVariable = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
+constexpr const char* kUrl = "https://accounts.example.com/auth/github?callback_port=41234";
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/kv-launch-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The default handler of http and https in `root`'s XDG folders: it writes the address it was
+// given to root/url and its environment (NUL-separated) to root/env, the latter last and whole.
+void install_browser(const fs::path& root) {
+  const fs::path script = root / "browser.sh";
+  write(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root / "url").string() + "'\nenv -0 > '" +
+                    (root / "env.tmp").string() + "' && mv '" + (root / "env.tmp").string() + "' '" +
+                    (root / "env").string() + "'\n");
+  fs::permissions(script, fs::perms::owner_all);
+  write(root / "data/applications/kv-env-browser.desktop",
+        "[Desktop Entry]\nType=Application\nName=Environment Browser\nExec=" + script.string() +
+            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  write(root / "config/mimeapps.list",
+        "[Default Applications]\nx-scheme-handler/http=kv-env-browser.desktop\n"
+        "x-scheme-handler/https=kv-env-browser.desktop\n");
+}
+
+// The environment the fake browser wrote down, once it has written it.
+std::optional<std::map<std::string, std::string>> browser_environment(const fs::path& root) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(root / "env")) {
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::map<std::string, std::string> env;
+  std::istringstream in(read(root / "env"));
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  return env;
+}
+
+// Child exit codes: which step of the case failed.
+enum Step { kOpened = 0, kProgramValueWrong = 10, kOpenFailed = 11, kProgramValueLost = 12 };
+
+struct Case {
+  const char* name;
+  const char* what;
+  std::optional<std::string> persons;  // the variable in the environment the program was started with
+  std::optional<std::string> programs;  // what the program runs with
+  std::optional<std::string> browsers;  // what the browser gets
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class BrowserEnvironment : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BrowserEnvironment, IsTheOneTheProgramWasStartedWith) {
+  const Case& c = GetParam();
+  TempDir dir;
+  install_browser(dir.path);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The person's environment: their own XDG folders, a variable of their own, no display or
+    // session bus to bother (nothing here needs them).
+    setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir.path / "none").c_str(), 1);
+    setenv("KV_PERSONS_OWN", "kept as it was", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir.path / "no-bus").string()).c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (c.persons) {
+      setenv(kVariable, c.persons->c_str(), 1);
+    } else {
+      unsetenv(kVariable);
+    }
+
+    app::host::set_own_environment();
+    const char* running = std::getenv(kVariable);
+    if (running == nullptr ? c.programs.has_value() : !c.programs || *c.programs != running) {
+      _exit(kProgramValueWrong);
+    }
+    if (!app::host::open_with_default_handler(kUrl)) _exit(kOpenFailed);
+    // The program itself, and the web processes it starts later, keep its setting.
+    running = std::getenv(kVariable);
+    if (running == nullptr ? c.programs.has_value() : !c.programs || *c.programs != running) {
+      _exit(kProgramValueLost);
+    }
+    _exit(kOpened);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << c.what;
+  ASSERT_EQ(WEXITSTATUS(status), kOpened) << c.what << " (" << kProgramValueWrong << ": the program's value, "
+                                          << kOpenFailed << ": the opening, " << kProgramValueLost
+                                          << ": the program's value after the opening)";
+
+  const auto env = browser_environment(dir.path);
+  ASSERT_TRUE(env) << c.what << ": the default browser was never started";
+  EXPECT_EQ(read(dir.path / "url"), kUrl) << c.what;
+  const auto found = env->find(kVariable);
+  const std::optional<std::string> got =
+      found == env->end() ? std::nullopt : std::optional<std::string>(found->second);
+  EXPECT_EQ(got, c.browsers) << c.what;
+  EXPECT_EQ(env->count("KV_PERSONS_OWN") ? env->at("KV_PERSONS_OWN") : "", "kept as it was") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrowserEnvironment,
+    ::testing::Values(
+        Case{"OwnSettingLeftOut", "not set by the person: the program's own setting stays its own", std::nullopt, "0",
+             std::nullopt},
+        Case{"PersonsValueKept", "the person's own value", "3", "3", "3"},
+        Case{"PersonsValueEqualToTheProgramsKept", "the person's value, equal to the program's", "0", "0", "0"},
+        Case{"PersonsEmptyValueKept", "the person's empty value", "", "", ""}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
