@@ -1,7 +1,9 @@
 // The account store: its two files (exact forms, strict reading, damage, crash safety), its
 // operations and its locks.
 #include <algorithm>
+#include <atomic>
 #include <future>
+#include <latch>
 #include <regex>
 #include <thread>
 
@@ -406,6 +408,113 @@ TEST(StoreConcurrency, TwoThreadsSigningInAtOnceLeaveConsistentFiles) {
   UserStore reread(d.options());
   EXPECT_EQ(to_json(reread.auth_state()), to_json(store.auth_state()));
   EXPECT_TRUE(store.auth_state().logged_in);
+}
+
+// Holds the next save of one file in the middle (written, not yet renamed) until released.
+struct HeldSave {
+  std::string file;
+  std::latch held{1};
+  std::latch release{1};
+};
+
+// The store's write seam that holds the save armed with arm(); that save then fails when asked.
+struct SaveHolder {
+  std::atomic<HeldSave*> armed{nullptr};
+  std::atomic<bool> fail{false};
+
+  void arm(HeldSave& h) { armed = &h; }
+  WriteHooks hooks() {
+    return WriteHooks{[this](const fs::path& temp) {
+      HeldSave* h = armed.load();
+      if (h == nullptr || temp.filename().string().rfind("." + h->file + ".", 0) != 0) return true;
+      armed = nullptr;
+      h->held.count_down();
+      h->release.wait();
+      return !fail.load();
+    }};
+  }
+};
+
+// A save holds only the read lock of what it writes: while a worker's save is held up, another
+// thread is answered the account state, which already shows the change being saved.
+TEST(StoreConcurrency, AccountStateIsAnsweredWhileASaveIsHeldUp) {
+  Dirs d;
+  SaveHolder holder;
+  UserStore store(d.options(holder.hooks()));
+  ASSERT_TRUE(store.oauth_sign_in("ann@example.com", "Ann", "google").success);
+
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<bool(UserStore&)> write;  // true when it succeeded
+    std::function<void(const AuthState&)> seen;
+  } cases[] = {
+      {"profile", "users.json", [](UserStore& s) { return s.update_profile(std::string("Annabel"), std::nullopt).success; },
+       [](const AuthState& a) { EXPECT_EQ(a.user->name, "Annabel"); }},
+      {"server_user", "users.json", [](UserStore& s) { return s.upsert_server_user("ann@example.com", "Ann S", std::nullopt).empty(); },
+       [](const AuthState& a) { EXPECT_EQ(a.user->name, "Ann S"); }},
+      {"new_record", "users.json", [](UserStore& s) { return s.oauth_sign_in("bob@example.com", "Bob", "github").success; },
+       [](const AuthState& a) { EXPECT_EQ(a.user->email, "ann@example.com"); }},  // the session is not switched yet
+      {"new_session", "session.json", [](UserStore& s) { return s.start_session("ann@example.com").empty(); },
+       [](const AuthState& a) { EXPECT_TRUE(a.logged_in); }},
+      {"sign_in_session", "session.json", [](UserStore& s) { return s.oauth_sign_in("bob@example.com", "", "").success; },
+       [](const AuthState& a) { EXPECT_EQ(a.user->email, "bob@example.com"); }},
+      {"sign_out", "session.json", [](UserStore& s) { return s.logout().logged_in == false; },
+       [](const AuthState& a) { EXPECT_FALSE(a.logged_in); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!store.auth_state().logged_in) {
+      ASSERT_EQ(store.start_session("ann@example.com"), "");
+    }
+    HeldSave h{c.file};
+    holder.arm(h);
+    std::promise<bool> written;
+    std::thread worker([&] { written.set_value(c.write(store)); });
+    h.held.wait();
+    // The worker's save is held up with the file written and not yet in place.
+    std::thread reader([&] {
+      c.seen(store.auth_state());
+      h.release.count_down();
+    });
+    reader.join();
+    worker.join();
+    EXPECT_TRUE(written.get_future().get());
+    UserStore restarted(d.options());
+    EXPECT_EQ(to_json(restarted.auth_state()), to_json(store.auth_state()));
+  }
+}
+
+// A save held up, then failing: only that writer's change is put back, and a writer that came
+// meanwhile waits for its turn and is saved after it, so the disk ends with the newer state.
+TEST(StoreConcurrency, FailedSaveUndoesOnlyItsOwnChangeAndALaterWriterWins) {
+  Dirs d;
+  SaveHolder holder;
+  UserStore store(d.options(holder.hooks()));
+  ASSERT_TRUE(store.oauth_sign_in("ann@example.com", "Ann", "google").success);
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "held save fails" : "held save succeeds");
+    holder.fail = fails;
+    HeldSave h{"users.json"};
+    holder.arm(h);
+    const std::string late = fails ? "late1@example.com" : "late2@example.com";
+    std::string first_error, later_error;
+    std::thread first([&] { first_error = store.upsert_server_user("ann@example.com", "Held", std::nullopt); });
+    h.held.wait();
+    std::thread later([&] { later_error = store.upsert_server_user(late, "Late", std::nullopt); });
+    h.release.count_down();
+    first.join();
+    later.join();
+    EXPECT_EQ(first_error.empty(), !fails) << first_error;
+    EXPECT_EQ(later_error, "");
+    const auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->at("ann@example.com").name, fails ? "Ann" : "Held");
+    EXPECT_TRUE(users->count(late));
+    EXPECT_EQ(store.auth_state().user->name, fails ? "Ann" : "Held");
+    UserStore restarted(d.options());
+    EXPECT_EQ(to_json(restarted.auth_state()), to_json(store.auth_state()));
+  }
 }
 
 TEST(StoreOperations, OAuthSignInNormalisesTheAddressAndKeepsExistingRecords) {

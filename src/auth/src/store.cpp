@@ -110,10 +110,25 @@ struct UndoRecord {
   }
 };
 
+// The second half of every change. The writer has released its write lock (`lock`) and saved
+// under the read lock, so readers answered meanwhile; when the save failed, it takes the write
+// lock again and puts back its own change. Its turn, held throughout, kept every other change of
+// the file out, so what it puts back is exactly what the disk still holds.
+template <class Undo>
+std::string undone_on_failure(std::string error, std::unique_lock<std::shared_mutex>& lock, Undo undo) {
+  if (!error.empty()) {
+    lock.lock();
+    undo();
+    lock.unlock();
+  }
+  return error;
+}
+
 }  // namespace
 
 std::string UserStore::upsert_server_user(const std::string& email, const std::string& name,
                                           const std::optional<std::string>& company) {
+  std::lock_guard turn(users_turn_);
   std::unique_lock lock(users_mutex_);
   UndoRecord undo(users_, email);
   if (auto it = users_.find(email); it != users_.end()) {
@@ -121,31 +136,30 @@ std::string UserStore::upsert_server_user(const std::string& email, const std::s
   } else {
     users_.emplace(email, new_record(email, name, trimmed_or_none(company), ""));
   }
-  std::string error = save_users_locked();
-  if (!error.empty()) undo.undo();
-  return error;
+  lock.unlock();
+  return undone_on_failure(save_users(), lock, [&] { undo.undo(); });
 }
 
 std::string UserStore::start_session(const std::string& email) {
   std::string token = new_uuid_v4();
+  std::lock_guard turn(session_turn_);
   std::unique_lock lock(session_mutex_);
-  Session before = session_;
-  session_ = std::make_pair(std::move(token), email);
-  std::string error = save_session_locked();
-  if (!error.empty()) session_ = std::move(before);
-  return error;
+  Session before = std::exchange(session_, std::make_pair(std::move(token), email));
+  lock.unlock();
+  return undone_on_failure(save_session(), lock, [&] { session_ = std::move(before); });
 }
 
 AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider) {
   const std::string key = to_lower_unicode(trim_unicode(email));
   std::string error;
   {
+    std::lock_guard turn(users_turn_);
     std::unique_lock lock(users_mutex_);
     UndoRecord undo(users_, key);
     if (users_.find(key) == users_.end())
       users_.emplace(key, new_record(key, trim_unicode(name), std::nullopt, "oauth:" + to_lower_unicode(provider)));
-    error = save_users_locked();
-    if (!error.empty()) undo.undo();
+    lock.unlock();
+    error = undone_on_failure(save_users(), lock, [&] { undo.undo(); });
   }
   if (!error.empty()) return AuthResult{false, save_failure("sign-in", error), auth_state()};
   // The record stays: it is the account the service has just vouched for.
@@ -158,22 +172,27 @@ AuthResult UserStore::update_profile(const std::optional<std::string>& name, con
   bool found = false;
   std::string error;
   {
-    std::shared_lock session_lock(session_mutex_);
-    if (session_) {
-      std::unique_lock users_lock(users_mutex_);
-      if (auto it = users_.find(session_->second); it != users_.end()) {
-        found = true;
-        UndoRecord undo(users_, it->first);
-        StoredUser& u = it->second;
-        if (name) {
-          std::string t = trim_unicode(*name);
-          if (!t.empty()) u.name = std::move(t);
+    std::lock_guard turn(users_turn_);
+    std::unique_lock users_lock(users_mutex_, std::defer_lock);
+    std::optional<UndoRecord> undo;
+    {
+      std::shared_lock session_lock(session_mutex_);
+      if (session_) {
+        users_lock.lock();
+        if (auto it = users_.find(session_->second); it != users_.end()) {
+          undo.emplace(users_, it->first);
+          StoredUser& u = it->second;
+          if (name) {
+            std::string t = trim_unicode(*name);
+            if (!t.empty()) u.name = std::move(t);
+          }
+          if (company) u.company = trimmed_or_none(company);
         }
-        if (company) u.company = trimmed_or_none(company);
-        error = save_users_locked();
-        if (!error.empty()) undo.undo();
+        users_lock.unlock();
       }
     }
+    found = undo.has_value();
+    if (found) error = undone_on_failure(save_users(), users_lock, [&] { undo->undo(); });
   }
   if (!found) return AuthResult{false, "Not logged in", auth_state()};
   if (!error.empty()) return AuthResult{false, save_failure("profile", error), auth_state()};
@@ -183,38 +202,34 @@ AuthResult UserStore::update_profile(const std::optional<std::string>& name, con
 AuthState UserStore::logout(std::string* error) {
   std::string failed;
   {
+    std::lock_guard turn(session_turn_);
     std::unique_lock lock(session_mutex_);
-    Session before = std::move(session_);
-    session_.reset();
-    failed = save_session_locked();
-    if (!failed.empty()) session_ = std::move(before);
+    Session before = std::exchange(session_, std::nullopt);
+    lock.unlock();
+    failed = undone_on_failure(save_session(), lock, [&] { session_ = std::move(before); });
   }
   if (failed.empty()) return AuthState::signed_out();
   if (error) *error = save_failure("sign-out", failed);
   return auth_state();
 }
 
+// Each save holds its read lock from the serialization to the rename: no change comes between the
+// text and the file, and a save that starts after another has ended writes a state at least as
+// new, so an older state never lands on disk after a newer one.
 std::string UserStore::save_users() const {
   std::shared_lock lock(users_mutex_);
-  return save_users_locked();
+  return write_store_file("users.json", serialize_users(users_));
 }
 
 std::string UserStore::save_session() const {
   std::shared_lock lock(session_mutex_);
-  return save_session_locked();
+  return write_store_file("session.json", serialize_session(session_));
 }
 
-std::string UserStore::save_users_locked() const {
+std::string UserStore::write_store_file(const char* name, std::string_view text) const {
   std::string error = ensure_private_dir(data_dir_);
-  if (error.empty()) error = write_file_atomically(data_dir_ / "users.json", serialize_users(users_), write_hooks_);
-  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save users.json: {}", error);
-  return error;
-}
-
-std::string UserStore::save_session_locked() const {
-  std::string error = ensure_private_dir(data_dir_);
-  if (error.empty()) error = write_file_atomically(data_dir_ / "session.json", serialize_session(session_), write_hooks_);
-  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save session.json: {}", error);
+  if (error.empty()) error = write_file_atomically(data_dir_ / name, text, write_hooks_);
+  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save {}: {}", name, error);
   return error;
 }
 

@@ -4,14 +4,18 @@
 // "orlim-kavranel". Two reader-writer locks guard them; when both are needed the session lock is
 // taken first. No operation calls another while it holds a lock.
 //
-// Every change is saved before the operation answers, under the write lock of what it changed. A
-// save that fails is logged, answered as a failure, and the change is undone in memory, so that
-// what the store holds is always what the disk holds and a restart shows what the reply said.
+// Every change is saved before the operation answers. The writer makes its change under the write
+// lock and releases it; the save then holds the read lock while it serializes and writes the file,
+// so the account state is answered while the disk works. A save that fails is logged, answered as
+// a failure, and the writer puts its change back under the write lock, so that what the store
+// holds is always what the disk holds and a restart shows what the reply said. Writers of one file
+// take turns (change, save and any undo), so an undo never meets a later change.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -93,7 +97,9 @@ std::filesystem::path default_data_dir();
 struct StoreOptions {
   std::filesystem::path data_dir = default_data_dir();
   ConfigOptions config;
-  WriteHooks write_hooks;  // seam: a crash between write and rename
+  // Seam: runs inside every save of the store's files, while the save holds its read lock, after
+  // the write and before the rename: a crash there, or a save held up.
+  WriteHooks write_hooks;
 };
 
 class UserStore {
@@ -123,14 +129,16 @@ class UserStore {
   std::string save_session() const;
 
  private:
-  std::string save_users_locked() const;    // users_mutex_ held
-  std::string save_session_locked() const;  // session_mutex_ held
+  // Writes one of the two files (the caller holds its read lock); logs a failure.
+  std::string write_store_file(const char* name, std::string_view text) const;
 
   std::filesystem::path data_dir_;
   KavranelConfig config_;
   WriteHooks write_hooks_;
+  std::mutex users_turn_;  // held by a writer of users from its change to the end of its save
   mutable std::shared_mutex users_mutex_;
   UserMap users_;
+  std::mutex session_turn_;
   mutable std::shared_mutex session_mutex_;
   Session session_;
 };
