@@ -3,47 +3,17 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "kavranel/api/modules.hpp"
 
 namespace kavranel::api {
 namespace {
 
-template <class M>
-concept HasBudget = requires { M::budget; };
-
-static_assert(HasBudget<GraphqlBlocker>);
-static_assert(!HasBudget<AuthEnforcer> && !HasBudget<PayloadInspector> && !HasBudget<ApiRateLimiter> &&
-              !HasBudget<SchemaValidator>);
-
-TEST(ApiModules, OnlyGraphqlBlockerRegisters) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto gql = std::make_shared<GraphqlBlocker>(10);
-  gql->with_metrics(registry);
-  const auto report = registry->report();
-  ASSERT_EQ(report.components.size(), 2u);
-  for (const auto& c : report.components) {
-    EXPECT_TRUE(c.name == "gql_cache" || c.name == "gql_log") << c.name;
-    EXPECT_EQ(c.budget, 2097152u);
-  }
-  EXPECT_EQ(gql->cache.name(), "gql_cache");
-  EXPECT_EQ(gql->cache.metrics(), registry);
-
-  const AuthEnforcer auth;
-  const PayloadInspector payload;
-  const ApiRateLimiter rate(1000);
-  const SchemaValidator schema;
-  EXPECT_TRUE(auth.cache.name().empty() && !auth.cache.metrics() && !auth.metrics());
-  EXPECT_TRUE(payload.cache.name().empty() && !payload.cache.metrics() && !payload.metrics());
-  EXPECT_TRUE(rate.cache.name().empty() && !rate.cache.metrics() && !rate.metrics());
-  EXPECT_TRUE(schema.cache.name().empty() && !schema.cache.metrics() && !schema.metrics());
-}
-
 TEST(ApiModules, GraphqlBlockerSettings) {
   GraphqlBlocker gql(10);
-  static_assert(std::is_same_v<decltype(gql.max_depth), std::uint32_t>);
   EXPECT_EQ(gql.max_depth, 10u);
+  // The depth is kept whole and unsigned.
+  EXPECT_EQ(std::to_string(GraphqlBlocker(4294967295u).max_depth), "4294967295");
   EXPECT_EQ(gql.max_queries, 10000u);
   EXPECT_EQ(gql.max_aliases, 20u);
   EXPECT_EQ(gql.max_batch, 10u);

@@ -7,55 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::backup {
 namespace {
 
-template <class M>
-double reduce_window(const M& m, const std::vector<double>& values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
-}
-
-TEST(BackupModules, TwelveComponentsInCatalogueOrder) {
-  auto reg = MemoryMetrics::create(512 * MiB);
-  auto immutable = std::make_shared<ImmutableBackup>();
-  auto drift = std::make_shared<ConfigDrift>();
-  auto enc = std::make_shared<EncryptionAuditor>();
-  auto golden = std::make_shared<GoldenImage>();
-  auto integ = std::make_shared<IntegrityVerifier>();
-  auto retention = std::make_shared<RetentionManager>();
-  EXPECT_TRUE(immutable->alerts().empty());
-  immutable->with_metrics(reg);
-  drift->with_metrics(reg);
-  enc->with_metrics(reg);
-  golden->with_metrics(reg);
-  integ->with_metrics(reg);
-  retention->with_metrics(reg);
-  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
-      {"immutable_cache", 1 * MiB}, {"immutable_audit", 512 * KiB}, {"drift_cache", 2 * MiB},
-      {"drift_audit", 1 * MiB},     {"enc_audit_cache", 1 * MiB},   {"enc_audit_log", 1 * MiB},
-      {"golden_cache", 2 * MiB},    {"golden_audit", 1 * MiB},      {"integ_cache", 2 * MiB},
-      {"integ_audit", 2 * MiB},     {"ret_mgr_cache", 2 * MiB},     {"ret_mgr_audit", 512 * KiB}};
-  const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), expected.size());
-  for (const auto& [name, bound] : expected) {
-    bool found = false;
-    for (const auto& c : r.components)
-      if (c.name == name) {
-        found = true;
-        EXPECT_EQ(c, (ComponentBudget{std::string(name), bound, 0, 0, 0, 0}));
-      }
-    EXPECT_TRUE(found) << name;
-  }
-  const std::vector<std::pair<std::string, std::string_view>> cache_names{
-      {immutable->cache.name(), "immutable_cache"}, {drift->cache.name(), "drift_cache"},
-      {enc->cache.name(), "enc_audit_cache"},       {golden->cache.name(), "golden_cache"},
-      {integ->cache.name(), "integ_cache"},         {retention->cache.name(), "ret_mgr_cache"}};
-  for (const auto& [got, want] : cache_names) EXPECT_EQ(got, want);
-  EXPECT_TRUE(immutable->alerts().empty());
-  EXPECT_EQ(retention->metrics(), reg);
-}
+using namespace kavranel::domain_test;
 
 TEST(BackupModules, WindowReducers) {
   const ImmutableBackup immutable;

@@ -12,9 +12,6 @@
 namespace kavranel::browser {
 namespace {
 
-template <class M>
-concept HasBudget = requires { M::budget; };
-
 TEST(ScriptRules, ThirtyRulesWithStatedLengths) {
   // The length of every pattern as the table states it, in row order.
   const std::size_t lengths[] = {15, 15, 9, 10, 18, 5, 9, 12, 13, 5, 2, 19, 8, 11, 9,
@@ -120,28 +117,6 @@ TEST(BrowserModules, CountingHistoriesCountValues) {
     h.push(v);
     EXPECT_EQ(h.state, 3u);
   });
-}
-
-TEST(BrowserModules, OnlyDownloadScannerRegisters) {
-  static_assert(HasBudget<DownloadScanner>);
-  static_assert(!HasBudget<CookieGuard>);
-  static_assert(!HasBudget<ExtensionScanner>);
-  static_assert(!HasBudget<ScriptAnalyzer>);
-  static_assert(!HasBudget<UrlFilter>);
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto dl = std::make_shared<DownloadScanner>();
-  dl->with_metrics(registry);
-  const auto report = registry->report();
-  ASSERT_EQ(report.components.size(), 2u);
-  for (const auto& c : report.components) {
-    EXPECT_EQ(c.budget, c.name == "dl_cache" ? 4 * MiB : 1 * MiB) << c.name;
-    EXPECT_EQ(c.used, 0u);
-  }
-  EXPECT_EQ(dl->cache.name(), "dl_cache");
-  const UrlFilter filter;
-  EXPECT_FALSE(filter.metrics());
-  EXPECT_TRUE(filter.cache.name().empty());
-  EXPECT_TRUE(filter.alerts().empty());
 }
 
 }  // namespace

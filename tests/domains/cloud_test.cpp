@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,57 +11,11 @@
 namespace kavranel::cloud {
 namespace {
 
+using namespace kavranel::domain_test;
+
 template <class M>
 concept HasBudget = requires { M::budget; };
 static_assert(!HasBudget<IamAuditor>, "the catalogue must never hand the IAM Auditor the shared registry");
-
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
-
-template <class M>
-std::shared_ptr<M> registered(const MetricsHandle& registry) {
-  auto m = std::make_shared<M>();
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(CloudModules, SharedRegistryComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto storage_exposure = registered<StorageExposure>(registry);
-  auto oauth = registered<OauthAuditor>(registry);
-  auto leak = registered<CredentialLeak>(registry);
-  auto iam = std::make_shared<IamAuditor>(true);
-  auto network = registered<NetworkExposure>(registry);
-  auto serverless = registered<ServerlessMonitor>(registry);
-  auto shadow = registered<ShadowIt>(registry);
-  auto storage = registered<StorageScanner>(registry);
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"storage_exposure", 2097152}, {"oauth_auditor", 2097152}, {"credential_leak_detector", 2097152},
-      {"exposure_cache", 2097152},   {"exposure_audit", 1048576}, {"sless_cache", 2097152},
-      {"sless_audit", 2097152},      {"shadow_cache", 2097152},   {"shadow_audit", 2097152},
-      {"storage_cache", 2097152},    {"storage_audit", 2097152}};
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), std::size(expected));
-  EXPECT_EQ(report.total_budget, 512 * MiB);
-  std::uint64_t sum = 0;
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound);
-    sum += bound;
-  }
-  EXPECT_EQ(sum, 22020096u);
-  for (const auto& c : report.components) EXPECT_NE(c.name.rfind("iam_", 0), 0u) << c.name;
-  EXPECT_EQ(leak->cache.name(), "credential_leak_detector");
-  EXPECT_EQ(network->cache.name(), "exposure_cache");
-  EXPECT_EQ(serverless->cache.name(), "sless_cache");
-  EXPECT_EQ(shadow->cache.name(), "shadow_cache");
-  EXPECT_EQ(storage->cache.name(), "storage_cache");
-  EXPECT_NE(iam->metrics(), registry);
-}
 
 TEST(IamAuditor, OwnsAPrivateRegistry) {
   const IamAuditor iam(true);

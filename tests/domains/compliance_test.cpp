@@ -8,25 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::compliance {
 namespace {
 
-const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
-  for (const auto& c : r.components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
+using namespace kavranel::domain_test;
 
 std::vector<Sample> samples_of(const std::vector<double>& values) {
   std::vector<Sample> s;
   for (double v : values) s.push_back({"s", v});
   return s;
-}
-
-template <class M>
-double reduce_window(const M& m, const std::vector<double>& values) {
-  const auto samples = samples_of(values);
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
 }
 
 TEST(PercentRemaining, OneHundredLessTheMeanAsAPercentage) {
@@ -51,40 +43,6 @@ TEST(PercentRemaining, OneHundredLessTheMeanAsAPercentage) {
   }
 }
 
-TEST(ComplianceModules, RegistersEveryComponentInOrder) {
-  auto reg = MemoryMetrics::create(512 * MiB);
-  auto policy = std::make_shared<PolicyEngine>();
-  auto audit = std::make_shared<AuditLogger>();
-  auto report = std::make_shared<ReportGenerator>();
-  auto controls = std::make_shared<ControlMapper>();
-  auto gaps = std::make_shared<GapAnalyzer>();
-  policy->with_metrics(reg);
-  audit->with_metrics(reg);
-  report->with_metrics(reg);
-  controls->with_metrics(reg);
-  gaps->with_metrics(reg);
-  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
-      {"policy_cache", 4 * MiB},    {"policy_audit", 1 * MiB},       {"audit_logger", 8 * MiB},
-      {"rpt_gen_cache", 4 * MiB},   {"rpt_gen_audit", 1 * MiB},      {"ctrl_map_cache", 2 * MiB},
-      {"ctrl_map_audit", 512 * KiB}, {"gap_cache", 2 * MiB},         {"gap_evidence", 4 * MiB}};
-  const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), expected.size());
-  std::uint64_t bounds = 0;
-  for (const auto& [name, bound] : expected) {
-    ASSERT_NE(find(r, name), nullptr) << name;
-    EXPECT_EQ(find(r, name)->budget, bound) << name;
-    EXPECT_EQ(find(r, name)->used, 0u) << name;
-    bounds += bound;
-  }
-  EXPECT_EQ(bounds, 26 * MiB + 512 * KiB);
-  EXPECT_EQ(policy->cache.name(), "policy_cache");
-  EXPECT_EQ(audit->cache.name(), "audit_logger");
-  EXPECT_EQ(report->cache.name(), "rpt_gen_cache");
-  EXPECT_EQ(controls->cache.name(), "ctrl_map_cache");
-  EXPECT_EQ(gaps->cache.name(), "gap_cache");
-  EXPECT_EQ(gaps->metrics(), reg);
-}
-
 // The container domain's policy module registers the two policy names first.
 struct EarlierPolicy : kit::Module<EarlierPolicy> {
   static constexpr auto budget =
@@ -101,10 +59,10 @@ TEST(ComplianceModules, PolicyEngineReplacesTheEarlierPolicyRecords) {
   policy->with_metrics(reg);
   const MemoryReport r = reg->report();
   ASSERT_EQ(r.components.size(), 2u);
-  EXPECT_EQ(*find(r, "policy_cache"), (ComponentBudget{"policy_cache", 4 * MiB, 0, 0, 0, 0}));
-  EXPECT_EQ(*find(r, "policy_audit"), (ComponentBudget{"policy_audit", 1 * MiB, 0, 0, 0, 0}));
+  EXPECT_EQ(*component(r, "policy_cache"), (ComponentBudget{"policy_cache", 4 * MiB, 0, 0, 0, 0}));
+  EXPECT_EQ(*component(r, "policy_audit"), (ComponentBudget{"policy_audit", 1 * MiB, 0, 0, 0, 0}));
   earlier->cache.insert("k2", "v", 8);
-  EXPECT_EQ(find(reg->report(), "policy_cache")->used, 8u);
+  EXPECT_EQ(component(reg, "policy_cache")->used, 8u);
 }
 
 template <class B>

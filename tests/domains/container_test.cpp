@@ -12,48 +12,6 @@
 namespace kavranel::container {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
-
-template <class M, class... A>
-std::shared_ptr<M> registered(const MetricsHandle& registry, A... args) {
-  auto m = std::make_shared<M>(args...);
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(ContainerModules, ComponentsAndTheLaterPolicyBounds) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto image = registered<ImageScanner>(registry);
-  auto runtime = registered<RuntimeMonitor>(registry, 0.9);
-  auto secrets = registered<SecretManager>(registry);
-  auto policy = registered<PolicyEnforcer>(registry);
-  auto guard = registered<RegistryGuard>(registry);
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"image_scanner", 4194304}, {"container_cache", 4194304}, {"container_audit", 4194304},
-      {"secret_manager", 2097152}, {"policy_cache", 2097152},   {"policy_audit", 524288},
-      {"registry_guard", 2097152}};
-  std::uint64_t sum = 0;
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    sum += bound;
-  }
-  EXPECT_EQ(sum, 19398656u);
-  EXPECT_EQ(runtime->cache.name(), "container_cache");
-  // The compliance domain's Policy Engine registers the policy names again, later.
-  registry->register_component("policy_cache", 4 * MiB);
-  registry->register_component("policy_audit", 1 * MiB);
-  EXPECT_EQ(component(registry, "policy_cache")->budget, 4194304u);
-  EXPECT_EQ(component(registry, "policy_audit")->budget, 1048576u);
-  EXPECT_EQ(policy->cache.name(), "policy_cache");
-  EXPECT_EQ(registry->report().components.size(), 7u);
-}
-
 TEST(ContainerModules, RegistryGuardTables) {
   const RegistryGuard guard;
   guard.registry_prefixes.read([](const HashSet<std::string>& prefixes) {

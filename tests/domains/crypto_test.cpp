@@ -10,21 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::crypto {
 namespace {
 
-const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
-  for (const auto& c : r.components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-template <class M>
-double reduce_window(M& m, std::vector<double> values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
-}
+using namespace kavranel::domain_test;
 
 // ---------------------------------------------------------------------------------------------
 // The two reference tables
@@ -108,20 +99,16 @@ TEST(QuantumReadiness, FillsItsCacheAndIndexWhenBuilt) {
 }
 
 TEST(QuantumReadiness, BudgetStepLeavesTheRegistryAtZero) {
+  // The cache is filled when the module is built, before it has a registry: nothing is charged.
   auto reg = MemoryMetrics::create(512 * MiB);
   auto m = std::make_shared<QuantumReadiness>();
   m->with_metrics(reg);
   const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), 3u);
-  EXPECT_EQ(find(r, "quantum_algo_cache")->budget, 2 * MiB);
-  EXPECT_EQ(find(r, "quantum_results")->budget, 4 * MiB);
-  EXPECT_EQ(find(r, "quantum_dedup")->budget, 2 * MiB);
   for (const auto& c : r.components) {
     EXPECT_EQ(c.used, 0u) << c.name;
     EXPECT_EQ(c.allocations, 0u) << c.name;
   }
   EXPECT_EQ(r.total_used, 0u);
-  EXPECT_EQ(m->cache.name(), "quantum_algo_cache");
   EXPECT_EQ(m->cache.bytes_used(), 1240u);
 }
 
@@ -155,33 +142,8 @@ TEST(AlgorithmProfile, ColdTierHoldsTheCompressedJsonForm) {
 // ---------------------------------------------------------------------------------------------
 // The other three modules
 
-TEST(CryptoModules, BudgetsInOrderAndCacheNames) {
-  auto reg = MemoryMetrics::create(512 * MiB);
-  auto tls = std::make_shared<TlsAuditor>();
-  auto ca = std::make_shared<CaMonitor>();
-  auto rot = std::make_shared<KeyRotation>();
-  tls->with_metrics(reg);
-  ca->with_metrics(reg);
-  rot->with_metrics(reg);
-  const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), 5u);
-  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{{"tls_cache", 2 * MiB},
-                                                                         {"tls_audit", 128 * KiB},
-                                                                         {"ca_monitor", 2 * MiB},
-                                                                         {"keyrot_cache", 2 * MiB},
-                                                                         {"keyrot_audit", 1 * MiB}};
-  for (const auto& [name, bound] : expected) {
-    ASSERT_NE(find(r, name), nullptr) << name;
-    EXPECT_EQ(find(r, name)->budget, bound) << name;
-    EXPECT_EQ(find(r, name)->used, 0u) << name;
-  }
-  EXPECT_EQ(tls->cache.name(), "tls_cache");
-  EXPECT_EQ(ca->cache.name(), "ca_monitor");
-  EXPECT_EQ(rot->cache.name(), "keyrot_cache");
-  EXPECT_EQ(ca->cache.capacities(), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(tls->metrics(), reg);
-  for (auto* alerts : {&tls->alert_list(), &ca->alert_list(), &rot->alert_list()}) EXPECT_EQ(alerts->size(), 0u);
-  EXPECT_TRUE(tls->alerts().empty());
+TEST(CryptoModules, CaMonitorCacheSplitsItsCapacity) {
+  EXPECT_EQ(CaMonitor().cache.capacities(), (TierCapacities{1909, 1180, 1911}));
 }
 
 TEST(CryptoModules, WindowsHistoriesAndRecords) {

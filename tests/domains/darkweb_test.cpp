@@ -25,13 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(DarkwebModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<DomainReputation>({{"domain_reputation", 4194304}});
-  expect_budget<ExposedServices>({{"exposed_service_detector", 2097152}});
-  expect_budget<BreachCredentials>({{"breach_cache", 8388608}, {"breach_audit", 4194304}});
-  expect_budget<CtWatcher>({{"ct_cache", 4194304}, {"ct_chains", 8388608}});
-}
-
 TEST(DarkwebModules, FreshModulesHoldTheirDefaults) {
   const auto reputation = std::make_unique<DomainReputation>();
   const auto exposed = std::make_unique<ExposedServices>();

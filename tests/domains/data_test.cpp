@@ -8,21 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::data {
 namespace {
 
-const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
-  for (const auto& c : r.components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-template <class M>
-double reduce_window(const M& m, const std::vector<double>& values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
-}
+using namespace kavranel::domain_test;
 
 struct FullSettings {
   std::uint64_t window = 4096;
@@ -58,57 +49,6 @@ void expect_full(const M& m, const FullSettings& s, const char* what) {
   });
 }
 
-TEST(DataModules, RegistersEveryComponentInOrder) {
-  auto reg = MemoryMetrics::create(512 * MiB);
-  auto tokenizer = std::make_shared<Tokenizer>();
-  auto dlp = std::make_shared<DlpScanner>();
-  auto acl = std::make_shared<DataAccessController>();
-  auto backup = std::make_shared<BackupManager>();
-  auto classification = std::make_shared<ClassificationEngine>();
-  auto enc = std::make_shared<EncryptionEngine>();
-  auto integrity = std::make_shared<IntegrityChecker>();
-  auto keys = std::make_shared<KeyManager>();
-  auto masking = std::make_shared<MaskingEngine>();
-  EXPECT_EQ(tokenizer->metrics(), nullptr);
-  EXPECT_TRUE(tokenizer->cache.name().empty());
-  tokenizer->with_metrics(reg);
-  dlp->with_metrics(reg);
-  acl->with_metrics(reg);
-  backup->with_metrics(reg);
-  classification->with_metrics(reg);
-  enc->with_metrics(reg);
-  integrity->with_metrics(reg);
-  keys->with_metrics(reg);
-  masking->with_metrics(reg);
-
-  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
-      {"tokenizer", 8 * MiB},       {"dlp_scanner", 8 * MiB},      {"acl_cache", 4 * MiB},
-      {"acl_audit", 8 * MiB},       {"backup_cache", 4 * MiB},     {"backup_audit", 2 * MiB},
-      {"classification_engine", 4 * MiB}, {"enc_cache", 8 * MiB}, {"enc_audit", 2 * MiB},
-      {"integrity_cache", 4 * MiB}, {"integrity_audit", 2 * MiB}, {"key_mgr_cache", 4 * MiB},
-      {"key_mgr_audit", 512 * KiB}, {"masking_engine", 2 * MiB}};
-  const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), expected.size());
-  for (const auto& [name, bound] : expected) {
-    const ComponentBudget* c = find(r, name);
-    ASSERT_NE(c, nullptr) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    EXPECT_EQ(c->used + c->peak + c->allocations + c->violations, 0u) << name;
-  }
-  EXPECT_EQ(r.total_used, 0u);
-
-  const std::vector<std::pair<std::string, std::string_view>> cache_names{
-      {tokenizer->cache.name(), "tokenizer"},   {dlp->cache.name(), "dlp_scanner"},
-      {acl->cache.name(), "acl_cache"},         {backup->cache.name(), "backup_cache"},
-      {classification->cache.name(), "classification_engine"}, {enc->cache.name(), "enc_cache"},
-      {integrity->cache.name(), "integrity_cache"}, {keys->cache.name(), "key_mgr_cache"},
-      {masking->cache.name(), "masking_engine"}};
-  for (const auto& [got, want] : cache_names) EXPECT_EQ(got, want);
-  EXPECT_EQ(masking->cache.metrics(), reg);
-  EXPECT_EQ(masking->metrics(), reg);
-  EXPECT_TRUE(masking->enabled());
-}
-
 // A module of another domain that registered "dlp_scanner" before.
 struct EarlierDlp : kit::Module<EarlierDlp> {
   static constexpr auto budget = kit::budget(kit::Component{"dlp_scanner", 4 * MiB});
@@ -120,7 +60,7 @@ TEST(DataModules, DlpScannerReplacesAnEarlierRecordOfItsName) {
   auto earlier = std::make_shared<EarlierDlp>();
   earlier->with_metrics(reg);
   earlier->cache.insert("k", "v", 10);
-  ASSERT_EQ(find(reg->report(), "dlp_scanner")->used, 10u);
+  ASSERT_EQ(component(reg, "dlp_scanner")->used, 10u);
   auto dlp = std::make_shared<DlpScanner>();
   dlp->with_metrics(reg);
   MemoryReport r = reg->report();
@@ -129,7 +69,7 @@ TEST(DataModules, DlpScannerReplacesAnEarlierRecordOfItsName) {
   // Both caches now charge the one record.
   earlier->cache.insert("a", "b", 5);
   dlp->cache.insert("c", "d", 7);
-  EXPECT_EQ(find(reg->report(), "dlp_scanner")->used, 12u);
+  EXPECT_EQ(component(reg, "dlp_scanner")->used, 12u);
 }
 
 TEST(MaskingEngine, HoldsTheThirtyEightSensitiveFieldNames) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
 #include "ops_test_support.hpp"
 
 #include <algorithm>
@@ -24,35 +25,19 @@ namespace {
 using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
+using namespace kavranel::domain_test;
 
 template <class M>
-constexpr bool has_budget = requires { M::budget; };
-
-TEST(DeceptionModules, OnlyCanaryAndHoneyFileRegister) {
-  expect_budget<DnsCanary>({{"dns_canary", 2097152}});
-  expect_budget<HoneyFile>({{"honey_file", 1048576}});
-  static_assert(!has_budget<AttackerProfiler> && !has_budget<DecoyNetwork>);
-  static_assert(!has_budget<HoneyToken> && !has_budget<HoneypotManager>);
-}
-
-template <class M>
-void expect_unbudgeted() {
-  SCOPED_TRACE(typeid(M).name());
-  const auto m = std::make_unique<M>();
-  EXPECT_TRUE(m->alerts().empty());
-  EXPECT_TRUE(m->enabled());
-  EXPECT_EQ(m->metrics(), nullptr);
-  EXPECT_EQ(m->cache.name(), "");
-  EXPECT_EQ(m->cache.metrics(), nullptr);
-  EXPECT_EQ(m->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_TRUE(all_zero(m->counters));
+void expect_unbudgeted_with_counters() {
+  expect_unbudgeted<M>(TierCapacities{3819, 2360, 3821});
+  EXPECT_TRUE(all_zero(M().counters));
 }
 
 TEST(DeceptionModules, ModulesWithoutBudgetKeepNoRegistry) {
-  expect_unbudgeted<AttackerProfiler>();
-  expect_unbudgeted<DecoyNetwork>();
-  expect_unbudgeted<HoneyToken>();
-  expect_unbudgeted<HoneypotManager>();
+  expect_unbudgeted_with_counters<AttackerProfiler>();
+  expect_unbudgeted_with_counters<DecoyNetwork>();
+  expect_unbudgeted_with_counters<HoneyToken>();
+  expect_unbudgeted_with_counters<HoneypotManager>();
   EXPECT_EQ(DnsCanary{}.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   EXPECT_EQ(HoneyFile{}.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   EXPECT_TRUE(DnsCanary{}.alerts().empty());

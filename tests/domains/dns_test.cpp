@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -15,57 +17,27 @@
 namespace kavranel::dns {
 namespace {
 
+using namespace kavranel::domain_test;
+
 using namespace std::chrono;
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
-
-template <class M, class... Args>
-void expect_budget(const MetricsHandle& registry, const Plan& plan, TierCapacities tiers, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>(args...);
-  EXPECT_EQ(m->cache.capacities(), tiers);
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->cache.metrics(), registry);
-  EXPECT_EQ(m->metrics(), registry);
-  if constexpr (requires { m->alerts(); }) {
-    EXPECT_TRUE(m->alerts().empty());
-  }
-}
-
 // The two unnamed resolver modules keep no alert list and have no getter.
 template <class M>
 constexpr bool has_alert_getter = requires(const M& m) { m.alerts(); };
 static_assert(!has_alert_getter<DnsCache> && !has_alert_getter<DnsQueryLog>);
 static_assert(has_alert_getter<DnsFilter> && has_alert_getter<DohProxy>);
 
-TEST(Dns, BudgetStepsRegisterFourteenComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
+TEST(Dns, CachesSplitTheirCapacities) {
   const TierCapacities k100{38196, 23606, 38198}, k10{3819, 2360, 3821};
-  expect_budget<DnsFilter>(registry, {{"dns_filter", 8388608}}, {76393, 47213, 76394});
-  expect_budget<DnsSinkhole>(registry, {{"dns_sh_cache", 4194304}, {"dns_sh_audit", 524288}}, k100, "0.0.0.0");
-  expect_budget<TunnelDetector>(registry, {{"dns_tunnel_detect", 4194304}}, k100);
-  expect_budget<DnsBlocklist>(registry, {{"dns_blocklist", 16777216}}, {190983, 118033, 190984});
-  expect_budget<DnsRateLimiter>(registry, {{"dns_rl_cache", 2097152}, {"dns_rl_audit", 524288}}, k100,
-                                std::uint64_t{100}, std::uint64_t{60});
-  expect_budget<RebindProtect>(registry, {{"dns_rebind_protect", 2097152}}, k100);
-  expect_budget<DnssecValidator>(registry, {{"dnssec_validator", 4194304}}, k100, true);
-  expect_budget<DohProxy>(registry, {{"doh_cache", 1048576}, {"doh_audit", 524288}}, k10, false);
-  expect_budget<DnsCache>(registry, {{"dns_cache", 8388608}}, k10, std::uint64_t{10000});
-  expect_budget<DnsQueryLog>(registry, {{"dns_log_cache", 8388608}, {"dns_log_audit", 1048576}}, k10,
-                             std::uint64_t{10000});
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 14u);
-  std::uint64_t total = 0;
-  for (const auto& c : report.components) {
-    total += c.budget;
-    EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
-  }
-  EXPECT_EQ(total, 62390272u);
+  EXPECT_EQ(cache_tiers<DnsFilter>(), (TierCapacities{76393, 47213, 76394}));
+  EXPECT_EQ(cache_tiers<DnsSinkhole>("0.0.0.0"), k100);
+  EXPECT_EQ(cache_tiers<TunnelDetector>(), k100);
+  EXPECT_EQ(cache_tiers<DnsBlocklist>(), (TierCapacities{190983, 118033, 190984}));
+  EXPECT_EQ(cache_tiers<DnsRateLimiter>(std::uint64_t{100}, std::uint64_t{60}), k100);
+  EXPECT_EQ(cache_tiers<RebindProtect>(), k100);
+  EXPECT_EQ(cache_tiers<DnssecValidator>(true), k100);
+  EXPECT_EQ(cache_tiers<DohProxy>(false), k10);
+  EXPECT_EQ(cache_tiers<DnsCache>(std::uint64_t{10000}), k10);
+  EXPECT_EQ(cache_tiers<DnsQueryLog>(std::uint64_t{10000}), k10);
 }
 
 TEST(Dns, FilterTablesAndDefaultPolicy) {

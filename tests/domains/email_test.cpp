@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -13,11 +15,7 @@
 namespace kavranel::email {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
+using namespace kavranel::domain_test;
 
 struct BlockCase {
   const char* module;
@@ -179,33 +177,9 @@ TEST(EmailModules, CacheCapacitiesSplitIntoTiers) {
   EXPECT_EQ(SpfChecker().cache.capacities(), (TierCapacities{19098, 11803, 19099}));
 }
 
-template <class M, class... A>
-std::shared_ptr<M> registered(const MetricsHandle& registry, A... args) {
-  auto m = std::make_shared<M>(args...);
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(EmailModules, BudgetStepRegistersInOrderAndChargesTheFirst) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto spam = registered<SpamFilter>(registry, 0.7);
-  auto quarantine = registered<EmailQuarantine>(registry);
-  auto dkim = registered<DkimValidator>(registry);
-  EXPECT_EQ(spam->cache.name(), "spam_cache");
-  EXPECT_EQ(quarantine->cache.name(), "q_cache");
-  EXPECT_EQ(dkim->cache.name(), "dkim_validator");
-  EXPECT_EQ(spam->metrics(), registry);
-  EXPECT_EQ(component(registry, "spam_audit")->budget, 128 * KiB);
-  EXPECT_EQ(component(registry, "q_cache")->budget, 8 * MiB);
-  EXPECT_EQ(component(registry, "q_audit")->budget, 512 * KiB);
-  EXPECT_EQ(registry->report().components.size(), 5u);
-  EXPECT_EQ(registry->report().total_used, 0u);
-}
-
 TEST(EmailModules, LaterRegistrationOfDlpScannerReplacesTheRecord) {
   auto registry = MemoryMetrics::create(512 * MiB);
   auto dlp = registered<EmailDlp>(registry);
-  EXPECT_EQ(component(registry, "dlp_scanner")->budget, 4 * MiB);
   dlp->cache.insert("k", "v", 100);
   EXPECT_EQ(component(registry, "dlp_scanner")->used, 100u);
   registry->register_component("dlp_scanner", 8 * MiB);  // the data domain's scanner

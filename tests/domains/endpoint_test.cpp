@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,43 +17,22 @@
 namespace kavranel::endpoint {
 namespace {
 
+using namespace kavranel::domain_test;
+
 using namespace std::chrono;
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
-
-template <class M, class... Args>
-void expect_budget(const MetricsHandle& registry, const Plan& plan, std::uint64_t cache_capacity, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>(args...);
-  EXPECT_EQ(m->cache.capacities(), tier_shares(cache_capacity));
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->metrics(), registry);
-  EXPECT_TRUE(m->alerts().empty());
-}
-
-TEST(Endpoint, BudgetStepsRegisterTwentyThreeComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  expect_budget<UsbGuard>(registry, {{"usb_cache", 2097152}, {"usb_audit", 65536}}, 10000);
-  expect_budget<RansomwareDetector>(registry, {{"ransomware_detect", 4194304}}, 50000);
-  expect_budget<ClipboardMonitor>(registry, {{"clip_cache", 2097152}, {"clip_audit", 262144}}, 1000);
-  expect_budget<FileIntegrity>(registry, {{"fim_cache", 8388608}, {"fim_audit", 262144}}, 100000);
-  expect_budget<KernelMonitor>(registry, {{"kern_cache", 2097152}, {"kern_audit", 65536}}, 10000);
-  expect_budget<LoginMonitor>(registry, {{"login_cache", 2097152}, {"login_audit", 262144}}, 50000);
-  expect_budget<PrivilegeMonitor>(registry, {{"priv_cache", 4194304}, {"priv_audit", 131072}}, 50000);
-  expect_budget<ProcessMonitor>(registry, {{"proc_cache", 8388608}, {"proc_audit", 262144}}, 50000);
-  expect_budget<RegistryMonitor>(registry, {{"reg_cache", 4194304}, {"reg_audit", 131072}}, 50000);
-  expect_budget<ScheduledTasks>(registry, {{"task_cache", 2097152}, {"task_audit", 262144}}, 10000);
-  expect_budget<ScreenLock>(registry, {{"screen_lock_cache", 1048576}, {"screen_lock_audit", 524288}}, 1000,
-                            std::int64_t{300});
-  expect_budget<AppControl>(registry, {{"app_cache", 4194304}, {"app_audit", 131072}}, 50000, std::uint8_t{0});
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 23u);
-  for (const auto& c : report.components) EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
+TEST(Endpoint, CachesSplitTheirCapacities) {
+  EXPECT_EQ(cache_tiers<UsbGuard>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<RansomwareDetector>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<ClipboardMonitor>(), tier_shares(1000));
+  EXPECT_EQ(cache_tiers<FileIntegrity>(), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<KernelMonitor>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<LoginMonitor>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<PrivilegeMonitor>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<ProcessMonitor>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<RegistryMonitor>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<ScheduledTasks>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<ScreenLock>(std::int64_t{300}), tier_shares(1000));
+  EXPECT_EQ(cache_tiers<AppControl>(std::uint8_t{0}), tier_shares(50000));
 }
 
 TEST(Endpoint, RansomwareTables) {

@@ -25,31 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(ForensicsModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<EvidenceCollector>({{"evidence_cache", 8388608}, {"evidence_audit", 4194304}});
-  expect_budget<TimelineBuilder>({{"timeline_cache", 16777216}, {"timeline_audit", 4194304}});
-  expect_budget<ArtifactExtractor>({{"artifact_extractor", 4194304}});
-  expect_budget<ReportWriter>({{"report_writer", 4194304}});
-  expect_budget<ChainOfCustody>({{"custody_cache", 4194304}, {"custody_audit", 2097152}});
-  expect_budget<DiskImager>({{"imager_cache", 4194304}, {"imager_audit", 2097152}});
-  expect_budget<MemoryAnalyzer>({{"mem_artifact_cache", 8388608},
-                                 {"mem_artifacts", 8388608},
-                                 {"mem_snippets", 16777216},
-                                 {"mem_dedup", 4194304}});
-  std::uint64_t total = 0;
-  auto add = [&](const auto& plan) {
-    for (const auto& c : plan.components) total += c.bytes;
-  };
-  add(EvidenceCollector::budget);
-  add(TimelineBuilder::budget);
-  add(ArtifactExtractor::budget);
-  add(ReportWriter::budget);
-  add(ChainOfCustody::budget);
-  add(DiskImager::budget);
-  add(MemoryAnalyzer::budget);
-  EXPECT_EQ(total, 92274688u);
-}
-
 TEST(ForensicsModules, FullTemplateSettings) {
   const auto evidence = std::make_unique<EvidenceCollector>();
   const auto timeline = std::make_unique<TimelineBuilder>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <type_traits>
 
 #include <string>
@@ -14,25 +16,14 @@
 namespace kavranel::hardware {
 namespace {
 
-template <class M>
-void expect_basic_module() {
-  SCOPED_TRACE(typeid(M).name());
-  static_assert(!requires { M::budget; }, "the hardware modules have no budget step");
-  auto m = std::make_shared<M>();
-  EXPECT_TRUE(m->alerts().empty());
-  EXPECT_EQ(m->metrics(), nullptr);
-  EXPECT_EQ(m->cache.name(), "");
-  EXPECT_EQ(m->cache.metrics(), nullptr);
-  EXPECT_EQ(m->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(m->cache.bytes_used(), 0u);
-  EXPECT_TRUE(m->enabled());
-}
+using namespace kavranel::domain_test;
 
 TEST(Hardware, ModulesAreBasicWithoutBudgetAndStartEmpty) {
-  expect_basic_module<DeviceGuard>();
-  expect_basic_module<TpmManager>();
-  expect_basic_module<SecureBoot>();
-  expect_basic_module<FirmwareScanner>();
+  const TierCapacities k10{3819, 2360, 3821};
+  expect_unbudgeted<DeviceGuard>(k10);
+  expect_unbudgeted<TpmManager>(k10);
+  expect_unbudgeted<SecureBoot>(k10);
+  expect_unbudgeted<FirmwareScanner>(k10);
 }
 
 TEST(Hardware, OwnStoresStartEmpty) {

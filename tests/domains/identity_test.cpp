@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "../../src/kavranel/include/kavranel/alert.hpp"
 #include "kavranel/identity/modules.hpp"
@@ -11,51 +12,7 @@
 namespace kavranel::identity {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
-
-template <class M, class... A>
-std::shared_ptr<M> registered(const MetricsHandle& registry, A... args) {
-  auto m = std::make_shared<M>(args...);
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(IdentityModules, RegistersTheDomainComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto auth = registered<AuthManager>(registry, std::uint32_t{5}, std::uint64_t{900});
-  auto sessions = registered<SessionManager>(registry, std::uint64_t{100}, std::uint64_t{3600});
-  auto mfa = registered<MfaEngine>(registry);
-  auto rbac = registered<RbacEngine>(registry);
-  auto creds = registered<CredentialStore>(registry, std::uint64_t{90});
-  auto federation = registered<IdentityFederation>(registry);
-  auto pam = registered<PrivilegeAccess>(registry, std::uint64_t{3600});
-  auto sso = registered<SsoProvider>(registry);
-  auto behavior = registered<UserBehavior>(registry, 0.8);
-
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"auth_cache", 8388608},  {"auth_audit", 524288},         {"session_cache", 8388608},
-      {"session_audit", 262144}, {"mfa_engine", 4194304},        {"rbac_engine", 4194304},
-      {"cred_cache", 4194304},  {"cred_audit", 262144},          {"identity_federation", 4194304},
-      {"pam_cache", 4194304},   {"pam_audit", 262144},           {"sso_cache", 8388608},
-      {"sso_audit", 262144},    {"user_behavior", 16777216}};
-  std::uint64_t sum = 0;
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    sum += c->budget;
-  }
-  EXPECT_EQ(sum, 64487424u);
-  EXPECT_EQ(registry->report().components.size(), std::size(expected));
-  EXPECT_EQ(pam->cache.name(), "pam_cache");
-  EXPECT_EQ(creds->cache.name(), "cred_cache");
-  EXPECT_EQ(behavior->cache.name(), "user_behavior");
-  EXPECT_EQ(federation->metrics(), registry);
-}
+using namespace kavranel::domain_test;
 
 TEST(IdentityModules, SessionComponentsTakeTheLaterBounds) {
   auto registry = MemoryMetrics::create(512 * MiB);
@@ -72,8 +29,6 @@ TEST(IdentityModules, SessionComponentsTakeTheLaterBounds) {
 
 TEST(IdentityModules, StoredArgumentsAndFixedValues) {
   const AuthManager auth(5, 900);
-  static_assert(std::is_same_v<decltype(auth.max_attempts), std::uint32_t>);
-  static_assert(std::is_same_v<decltype(auth.lockout_secs), std::uint64_t>);
   EXPECT_EQ(auth.max_attempts, 5u);
   EXPECT_EQ(auth.lockout_secs, 900u);
   EXPECT_EQ(auth.max_tracked, 50000u);
@@ -89,6 +44,13 @@ TEST(IdentityModules, StoredArgumentsAndFixedValues) {
   EXPECT_EQ(behavior.max_profiles, 50000u);
   EXPECT_EQ(behavior.min_samples, 100u);
   EXPECT_TRUE(MfaEngine().flag);
+}
+
+TEST(IdentityModules, AuthManagerKeepsTheWholeRangeOfItsArguments) {
+  // Neither narrowed nor read as signed: the largest attempt count and lockout come back as given.
+  const AuthManager auth(4294967295u, 18446744073709551615u);
+  EXPECT_EQ(std::to_string(auth.max_attempts), "4294967295");
+  EXPECT_EQ(std::to_string(auth.lockout_secs), "18446744073709551615");
 }
 
 struct WindowCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,43 +15,18 @@
 namespace kavranel::iot {
 namespace {
 
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
+using namespace kavranel::domain_test;
 
-template <class M, class... Args>
-void expect_budget(const MetricsHandle& registry, const Plan& plan, std::uint64_t cache_capacity, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>(args...);
-  EXPECT_EQ(m->cache.capacities(), tier_shares(cache_capacity));
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->metrics(), registry);
-  EXPECT_TRUE(m->alerts().empty());
-}
-
-TEST(Iot, BudgetStepsRegisterElevenComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  expect_budget<DeviceRegistry>(registry, {{"registry_cache", 8388608}, {"registry_audit", 262144}}, 100000);
-  expect_budget<AnomalyDetector>(registry, {{"anomaly_detector", 8388608}}, 100000, 0.8);
-  expect_budget<DeviceAuth>(registry, {{"device_auth_cache", 4194304}, {"device_auth_audit", 262144}}, 50000);
-  expect_budget<DevicePolicy>(registry, {{"device_policy", 2097152}}, 10000);
-  expect_budget<FirmwareValidator>(registry, {{"firmware_validator", 2097152}}, 10000);
-  expect_budget<NetworkSegmenter>(registry, {{"network_segmenter", 4194304}}, 50000);
-  expect_budget<OtaManager>(registry, {{"ota_manager", 4194304}}, 10000);
-  expect_budget<ProtocolAnalyzer>(registry, {{"protocol_analyzer", 8388608}}, 50000);
-  expect_budget<TelemetryMonitor>(registry, {{"telemetry_monitor", 16777216}}, 100000);
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 11u);
-  std::uint64_t total = 0;
-  for (const auto& c : report.components) {
-    total += c.budget;
-    EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
-  }
-  EXPECT_EQ(total, 59244544u);
+TEST(Iot, CachesSplitTheirCapacities) {
+  EXPECT_EQ(cache_tiers<DeviceRegistry>(), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<AnomalyDetector>(0.8), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<DeviceAuth>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<DevicePolicy>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<FirmwareValidator>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<NetworkSegmenter>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<OtaManager>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<ProtocolAnalyzer>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<TelemetryMonitor>(), tier_shares(100000));
 }
 
 TEST(Iot, SettingsAndEmptyWindows) {

@@ -25,16 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(MgmtModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<HealthMonitor>({{"health_cache", 4194304}, {"health_history", 4194304}});
-  expect_budget<AlertFeed>({{"alertfeed_cache", 4194304}, {"alertfeed_audit", 2097152}});
-  expect_budget<ApiGateway>({{"apigw_cache", 4194304}, {"apigw_audit", 2097152}});
-  expect_budget<ConfigManager>({{"cfg_cache", 2097152}, {"cfg_audit", 2097152}});
-  expect_budget<Dashboard>({{"dashboard", 4194304}});
-  expect_budget<DeviceInventory>({{"dev_inv_cache", 8388608}, {"dev_inv_audit", 2097152}});
-  expect_budget<UpdateManager>({{"update_cache", 4194304}, {"update_audit", 262144}});
-}
-
 TEST(MgmtModules, FullTemplateSettings) {
   const auto health = std::make_unique<HealthMonitor>();
   const auto feed = std::make_unique<AlertFeed>();

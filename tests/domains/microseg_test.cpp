@@ -59,34 +59,5 @@ TEST(MicrosegModules, ContainerSettings) {
   for (std::uint64_t c : zero_trust.counters) EXPECT_EQ(c, 0u);
 }
 
-TEST(MicrosegModules, BudgetSteps) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto zero_trust = std::make_shared<ZeroTrust>();
-  auto lateral = std::make_shared<LateralMovementDetector>();
-  auto perimeter = std::make_shared<MicroPerimeter>();
-  zero_trust->with_metrics(registry);
-  lateral->with_metrics(registry);
-  perimeter->with_metrics(registry);
-  const std::vector<std::pair<std::string, std::uint64_t>> expected{
-      {"zt_cache", 4 * MiB}, {"zt_audit", 8 * MiB},     {"lm_cache", 4 * MiB},
-      {"lm_audit", 4 * MiB}, {"mperim_cache", 2 * MiB}, {"mperim_audit", 2 * MiB}};
-  const auto report = registry->report();
-  ASSERT_EQ(report.components.size(), expected.size());
-  std::uint64_t bounds = 0;
-  for (const auto& [name, bytes] : expected) {
-    const ComponentBudget* found = nullptr;
-    for (const auto& c : report.components)
-      if (c.name == name) found = &c;
-    ASSERT_NE(found, nullptr) << name;
-    EXPECT_EQ(*found, (ComponentBudget{name, bytes, 0, 0, 0, 0}));
-    bounds += found->budget;
-  }
-  EXPECT_EQ(bounds, 25165824u);
-  EXPECT_EQ(zero_trust->cache.name(), "zt_cache");
-  EXPECT_EQ(lateral->cache.name(), "lm_cache");
-  EXPECT_EQ(perimeter->cache.name(), "mperim_cache");
-  EXPECT_EQ(perimeter->metrics(), registry);
-}
-
 }  // namespace
 }  // namespace kavranel::microseg

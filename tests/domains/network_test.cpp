@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,26 +25,10 @@
 namespace kavranel::network {
 namespace {
 
+using namespace kavranel::domain_test;
+
 using namespace std::string_literals;
 using std::chrono::seconds;
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
-
-template <class M, class... Args>
-void expect_budget(const MetricsHandle& registry, const Plan& plan, std::uint64_t cache_capacity, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>(args...);
-  EXPECT_EQ(m->cache.capacities(), tier_shares(cache_capacity));
-  EXPECT_EQ(m->metrics(), nullptr);
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->cache.metrics(), registry);
-  EXPECT_EQ(m->metrics(), registry);
-}
 
 // Only the certificate inspector, the geo-IP filter and the protocol classifier keep an alert list;
 // no network module has a getter the engine would ask.
@@ -54,32 +40,22 @@ static_assert(!has_alert_list<BandwidthMonitor> && !has_alert_list<NetAnomalyDet
 static_assert(!has_alert_list<PortScanDetector> && !has_alert_list<PacketCapture> && !has_alert_list<ConnectionTracker>);
 static_assert(!has_alert_list<NetRateLimiter> && !has_alert_list<TsComponent> && !has_alert_list<VpnDetector>);
 
-TEST(Network, BudgetStepsRegisterTwentyNineComponentsAndChargeNothing) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  expect_budget<Firewall>(registry, {{"firewall_cache", 8388608}, {"firewall_audit", 524288}}, 100000);
-  expect_budget<IdsEngine>(registry, {{"ids", 33554432}}, 10000, false);
-  expect_budget<FlowTracker>(registry, {{"flow_cache", 12582912}, {"flow_audit", 262144}}, 50000, std::uint64_t{1000});
-  expect_budget<ArpMonitor>(registry, {{"arp_cache", 2097152}, {"arp_audit", 131072}}, 10000);
-  expect_budget<PortScanDetector>(registry, {{"port_scan_cache", 4194304}, {"port_scan_audit", 262144}}, 10000);
-  expect_budget<BandwidthMonitor>(registry, {{"bw_cache", 4194304}, {"bw_audit", 131072}}, 50000,
-                                  std::uint64_t{1000000000});
-  expect_budget<CertInspector>(registry, {{"cert_cache", 4194304}, {"cert_audit", 262144}}, 50000);
-  expect_budget<ConnectionTracker>(registry, {{"conn_cache", 16777216}, {"conn_audit", 262144}}, 10000,
-                                   std::uint64_t{10000});
-  expect_budget<GeoIpFilter>(registry, {{"geo_cache", 8388608}, {"geo_audit", 262144}}, 100000);
-  expect_budget<NetAnomalyDetector>(registry, {{"net_anomaly_cache", 8388608}, {"net_anomaly_audit", 262144}}, 50000,
-                                    2.0);
-  expect_budget<PacketCapture>(registry, {{"pcap_cache", 33554432}, {"pcap_audit", 262144}}, 10000,
-                               std::uint64_t{10000}, std::uint64_t{256});
-  expect_budget<ProtocolClassifier>(registry, {{"proto_cache", 4194304}, {"proto_audit", 262144}}, 5000);
-  expect_budget<NetRateLimiter>(registry, {{"rl_cache", 4194304}, {"rl_audit", 131072}}, 10000, 1000.0, 100.0,
-                                std::uint64_t{10000});
-  expect_budget<TsComponent>(registry, {{"ts_cache", 2097152}, {"ts_audit", 131072}}, 5000);
-  expect_budget<VpnDetector>(registry, {{"vpn_cache", 2097152}, {"vpn_audit", 131072}}, 10000);
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 29u);
-  for (const auto& c : report.components) EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
-  EXPECT_EQ(report.total_used, 0u) << "the IDS cache filled before it had a registry";
+TEST(Network, CachesSplitTheirCapacities) {
+  EXPECT_EQ(cache_tiers<Firewall>(), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<IdsEngine>(false), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<FlowTracker>(std::uint64_t{1000}), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<ArpMonitor>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<PortScanDetector>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<BandwidthMonitor>(std::uint64_t{1000000000}), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<CertInspector>(), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<ConnectionTracker>(std::uint64_t{10000}), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<GeoIpFilter>(), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<NetAnomalyDetector>(2.0), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<PacketCapture>(std::uint64_t{10000}, std::uint64_t{256}), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<ProtocolClassifier>(), tier_shares(5000));
+  EXPECT_EQ(cache_tiers<NetRateLimiter>(1000.0, 100.0, std::uint64_t{10000}), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<TsComponent>(), tier_shares(5000));
+  EXPECT_EQ(cache_tiers<VpnDetector>(), tier_shares(10000));
 }
 
 // ---- folds ---------------------------------------------------------------------------------------

@@ -23,15 +23,6 @@ namespace {
 
 using namespace kavranel::ops_test;
 
-TEST(OpsModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<ServiceAvailability>({{"service_availability", 2097152}});
-  expect_budget<PerformanceBaseline>({{"performance_baseline", 2097152}});
-  expect_budget<PowerMonitor>({{"power_monitor", 1048576}});
-  expect_budget<RunbookEngine>({{"runbook_cache", 4194304}, {"runbook_audit", 262144}});
-  expect_budget<SlaTracker>({{"sla_cache", 2097152}, {"sla_audit", 1048576}});
-  expect_budget<TicketIntegrator>({{"ticket_integrator", 2097152}});
-}
-
 TEST(OpsModules, AlertListsStartEmptyAndModulesEnabled) {
   ServiceAvailability a;
   PerformanceBaseline b;

@@ -1,6 +1,6 @@
 #pragma once
-// Checks shared by the tests of the detection, response and operations domains: a module's budget
-// step against a fresh registry, and the settings of its template blocks.
+// Checks shared by the tests of the detection, response and operations domains: the settings of a
+// module's template blocks.
 
 #include <gtest/gtest.h>
 
@@ -23,46 +23,6 @@
 namespace kavranel::ops_test {
 
 using namespace kavranel::ops;
-
-// Builds a module in place, runs its budget step on a fresh registry and checks the registry's
-// records, the order of the plan and the names and handles the cache and the module keep.
-using Expected = std::vector<std::pair<std::string, std::uint64_t>>;
-
-template <class M, class... Args>
-void expect_budget(const Expected& expected, Args... args) {
-  SCOPED_TRACE(typeid(M).name());
-  auto module = std::make_shared<M>(args...);
-  EXPECT_EQ(module->metrics(), nullptr);
-  EXPECT_EQ(module->cache.name(), "");
-  EXPECT_EQ(module->cache.metrics(), nullptr);
-
-  auto registry = MemoryMetrics::create(512 * MiB);
-  module->with_metrics(registry);
-  const auto report = registry->report();
-  ASSERT_EQ(report.components.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, expected[i].first) << "plan order";
-    EXPECT_EQ(M::budget.components[i].bytes, expected[i].second);
-    auto it = std::find_if(report.components.begin(), report.components.end(),
-                           [&](const ComponentBudget& c) { return c.name == expected[i].first; });
-    ASSERT_NE(it, report.components.end()) << expected[i].first;
-    EXPECT_EQ(*it, (ComponentBudget{expected[i].first, expected[i].second, 0, 0, 0, 0}));
-  }
-  EXPECT_EQ(report.total_used, 0u);
-  EXPECT_EQ(module->cache.name(), expected.front().first);
-  EXPECT_EQ(module->cache.metrics(), registry);
-  EXPECT_EQ(module->metrics(), registry);
-
-  // A second step registers again with fresh counters and moves both handles to the new registry.
-  (void)registry->record_allocation(expected.front().first, 100);
-  auto second = MemoryMetrics::create(512 * MiB);
-  (void)second->record_allocation(expected.front().first, 7);  // no record yet: total only
-  module->with_metrics(second);
-  EXPECT_EQ(module->metrics(), second);
-  EXPECT_EQ(module->cache.metrics(), second);
-  module->with_metrics(registry);
-  for (const auto& c : registry->report().components) EXPECT_EQ(c.used, 0u) << c.name;
-}
 
 template <class Cache>
 TierCapacities tiers(const Cache& cache) {

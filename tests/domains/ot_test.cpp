@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,44 +14,14 @@
 namespace kavranel::ot {
 namespace {
 
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
+using namespace kavranel::domain_test;
 
-template <class M>
-void expect_budget(const MetricsHandle& registry, const Plan& plan, TierCapacities tiers) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>();
-  EXPECT_EQ(m->cache.capacities(), tiers);
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->cache.metrics(), registry);
-  EXPECT_EQ(m->metrics(), registry);
-  EXPECT_TRUE(m->alerts().empty());
+TEST(Ot, CachesSplitTheirCapacities) {
+  EXPECT_EQ(cache_tiers<ScadaMonitor>(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(cache_tiers<SerialMonitor>(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(cache_tiers<PlcIntegrity>(), (TierCapacities{1909, 1180, 1911}));
+  EXPECT_EQ(cache_tiers<SafetyValidator>(), (TierCapacities{381, 236, 383}));
 }
-
-TEST(Ot, BudgetStepsRegisterEightComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  expect_budget<ScadaMonitor>(
-      registry, {{"scada_devices", 4194304}, {"scada_baselines", 4194304}, {"scada_history", 8388608}},
-      {3819, 2360, 3821});
-  expect_budget<SerialMonitor>(registry, {{"serial_monitor", 2097152}}, {381, 236, 383});
-  expect_budget<PlcIntegrity>(registry, {{"plc_cache", 2097152}, {"plc_audit", 524288}}, {1909, 1180, 1911});
-  expect_budget<SafetyValidator>(registry, {{"safety_cache", 1048576}, {"safety_audit", 524288}}, {381, 236, 383});
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 8u);
-  std::uint64_t total = 0;
-  for (const auto& c : report.components) {
-    total += c.budget;
-    EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
-  }
-  EXPECT_EQ(total, 23068672u);
-}
-
-double empty_window(const Locked<SampleWindow<>>& w) { return w.read([](const auto& s) { return s.reduce(); }); }
 
 TEST(Ot, ReducersAndBlockParameters) {
   ScadaMonitor scada;

@@ -4,16 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "case_names.hpp"
 #include "kavranel/phishing/modules.hpp"
 
 namespace kavranel::phishing {
 namespace {
-
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
 
 TEST(LinkScannerPatterns, StatedLengths) {
   EXPECT_EQ(ip_host_pattern.size(), 43u);
@@ -29,6 +24,8 @@ struct MatchCase {
   std::string text;
   bool matches;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.pattern << " on " << kvtest::printable(c.text); }
 
 class LinkScannerMatching : public ::testing::TestWithParam<MatchCase> {
  protected:
@@ -94,33 +91,6 @@ TEST(PhishingModules, ContainerSettings) {
   EXPECT_EQ(vishing.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   EXPECT_EQ(LinkScanner().cache.capacities(), (TierCapacities{76393, 47213, 76394}));
   EXPECT_EQ(QrScanner().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-}
-
-TEST(PhishingModules, BudgetSteps) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto lookalike = std::make_shared<LookalikeDomain>();
-  auto links = std::make_shared<LinkScanner>();
-  auto qr = std::make_shared<QrScanner>();
-  auto vishing = std::make_shared<VishingDetector>();
-  lookalike->with_metrics(registry);
-  links->with_metrics(registry);
-  qr->with_metrics(registry);
-  vishing->with_metrics(registry);
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"lookalike_cache", 4 * MiB}, {"lookalike_audit", 256 * KiB}, {"link_scanner", 8 * MiB},
-      {"qr_scanner", 1 * MiB},      {"vishing_cache", 2 * MiB},     {"vishing_audit", 1 * MiB}};
-  EXPECT_EQ(registry->report().components.size(), std::size(expected));
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    EXPECT_EQ(c->used, 0u) << name;
-  }
-  EXPECT_EQ(lookalike->cache.name(), "lookalike_cache");
-  EXPECT_EQ(links->cache.name(), "link_scanner");
-  EXPECT_EQ(qr->cache.name(), "qr_scanner");
-  EXPECT_EQ(vishing->cache.name(), "vishing_cache");
-  EXPECT_TRUE(links->alerts().empty());
 }
 
 }  // namespace

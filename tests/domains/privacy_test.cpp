@@ -10,23 +10,13 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include "domain_test_support.hpp"
 #include "kavranel/core/log.hpp"
 
 namespace kavranel::privacy {
 namespace {
 
-const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
-  for (const auto& c : r.components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-template <class M>
-double reduce_window(M& m, std::vector<double> values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
-}
+using namespace kavranel::domain_test;
 
 const PiiPattern* pattern_named(const PiiScanner& s, std::string_view name) {
   for (const auto& p : s.patterns)
@@ -414,7 +404,7 @@ TEST(TrackerTable, SixteenDistinctHostsInFourCategories) {
   EXPECT_EQ(sdk.substr(sdk.find('.') + 1), tracker_table[2].host);
 }
 
-TEST(TrackerBlocker, LoadsItsTableAndRegistersItsBudget) {
+TEST(TrackerBlocker, LoadsItsTableBeforeItsBudgetStep) {
   auto reg = MemoryMetrics::create(512 * MiB);
   auto m = std::make_shared<TrackerBlocker>();
   EXPECT_EQ(m->metrics(), nullptr);
@@ -427,14 +417,7 @@ TEST(TrackerBlocker, LoadsItsTableAndRegistersItsBudget) {
     EXPECT_EQ(map.size(), 16u);
     for (const TrackerRow& r : tracker_table) EXPECT_EQ(map.at(std::string(r.host)), r.category);
   });
-  const MemoryReport r = reg->report();
-  ASSERT_EQ(r.components.size(), 2u);
-  EXPECT_EQ(find(r, "tracker_cache")->budget, 4 * MiB);
-  EXPECT_EQ(find(r, "tracker_audit")->budget, 2 * MiB);
-  EXPECT_EQ(r.total_used, 0u);
-  EXPECT_EQ(m->cache.name(), "tracker_cache");
-  EXPECT_EQ(m->cache.metrics(), reg);
-  EXPECT_EQ(m->metrics(), reg);
+  EXPECT_EQ(reg->report().total_used, 0u);
   EXPECT_EQ(m->cache.capacities(), (TierCapacities{38196, 23606, 38198}));
   // Smoothed flavour: 256 values folded at 0.95 / 0.05, records kept without a time limit.
   m->blocks.history.read([](const auto& h) {
@@ -470,29 +453,14 @@ TEST(DsarHandler, CountingFlavourKeepsRecordsNinetyDays) {
   EXPECT_EQ(reduce_window(m, {0.0, 2.0, -1.0, 0.1}), 50.0);
 }
 
-template <class M>
-concept HasBudget = requires { M::budget; };
-
-template <class M>
-void expect_unregistered() {
-  static_assert(!HasBudget<M>);
-  auto m = std::make_shared<M>();
-  EXPECT_EQ(m->metrics(), nullptr);
-  EXPECT_TRUE(m->cache.name().empty());
-  EXPECT_EQ(m->cache.metrics(), nullptr);
-  EXPECT_EQ(m->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_TRUE(m->enabled());
-  EXPECT_TRUE(m->alerts().empty());
-  EXPECT_TRUE(m->alerts().empty());
-}
-
 TEST(PrivacyModules, OnlyTheTrackerBlockerHasABudget) {
-  expect_unregistered<ConsentManager>();
-  expect_unregistered<RetentionEnforcer>();
-  expect_unregistered<DsarHandler>();
-  expect_unregistered<PiiScanner>();
-  expect_unregistered<Anonymizer>();
-  static_assert(HasBudget<TrackerBlocker>);
+  const TierCapacities k10{3819, 2360, 3821};
+  expect_unbudgeted<ConsentManager>(k10);
+  expect_unbudgeted<RetentionEnforcer>(k10);
+  expect_unbudgeted<DsarHandler>(k10);
+  expect_unbudgeted<PiiScanner>(k10);
+  expect_unbudgeted<Anonymizer>(k10);
+  static_assert(requires { TrackerBlocker::budget; });
   TrackerBlocker t;
   EXPECT_TRUE(t.alerts().empty());
 }

@@ -8,21 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::regulatory {
 namespace {
 
-const ComponentBudget* find(const MemoryReport& r, std::string_view name) {
-  for (const auto& c : r.components)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-template <class M>
-double reduce_window(const M& m, const std::vector<double>& values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
-  return m.blocks.window.read([&](const auto& w) { return w.reducer(samples); });
-}
+using namespace kavranel::domain_test;
 
 TEST(PciRequirements, TwelveRowsWeighingThirteen) {
   std::set<std::string_view> numbers;
@@ -57,46 +48,33 @@ TEST(PciRequirements, TwelveRowsWeighingThirteen) {
 }
 
 TEST(RegulatoryModules, GdprMonitorDecidesTheSharedRecords) {
-  const std::vector<std::pair<std::string_view, std::uint64_t>> expected{
-      {"gdpr_cache", 4 * MiB},      {"gdpr_audit", 256 * KiB},      {"legalhold_cache", 1 * MiB},
-      {"legalhold_audit", 1 * MiB}, {"xborder_cache", 2 * MiB},     {"xborder_audit", 2 * MiB},
-      {"hipaa_cache", 4 * MiB},     {"hipaa_audit", 4 * MiB},       {"pci_cache", 2 * MiB},
-      {"pci_audit", 1 * MiB}};
-  // The whole domain in catalogue order, and the monitor alone: the gdpr records end the same.
+  // The monitor alone, and the whole domain in catalogue order: the gdpr records end the same.
+  auto alone = MemoryMetrics::create(512 * MiB);
+  auto lone = registered<GdprMonitor>(alone);
+
   auto all = MemoryMetrics::create(512 * MiB);
-  auto mapper = std::make_shared<GdprMapper>();
-  auto hold = std::make_shared<LegalHold>();
-  auto border = std::make_shared<CrossBorder>();
-  auto monitor = std::make_shared<GdprMonitor>();
-  auto hipaa = std::make_shared<HipaaMonitor>();
-  auto pci = std::make_shared<PciScanner>();
-  mapper->with_metrics(all);
-  ASSERT_EQ(find(all->report(), "gdpr_cache")->budget, 2 * MiB);
-  ASSERT_EQ(find(all->report(), "gdpr_audit")->budget, 1 * MiB);
+  auto mapper = registered<GdprMapper>(all);
+  // The mapper registers the two names first, with bounds of its own.
+  ASSERT_NE(component(all, "gdpr_cache")->budget, component(alone, "gdpr_cache")->budget);
+  ASSERT_NE(component(all, "gdpr_audit")->budget, component(alone, "gdpr_audit")->budget);
   mapper->cache.insert("early", "v", 3);
-  hold->with_metrics(all);
-  border->with_metrics(all);
-  monitor->with_metrics(all);
-  hipaa->with_metrics(all);
-  pci->with_metrics(all);
+  auto hold = registered<LegalHold>(all);
+  auto border = registered<CrossBorder>(all);
+  auto monitor = registered<GdprMonitor>(all);
+  auto hipaa = registered<HipaaMonitor>(all);
+  auto pci = registered<PciScanner>(all);
   const MemoryReport r = all->report();
-  ASSERT_EQ(r.components.size(), expected.size());
-  for (const auto& [name, bound] : expected) {
-    ASSERT_NE(find(r, name), nullptr) << name;
-    EXPECT_EQ(*find(r, name), (ComponentBudget{std::string(name), bound, 0, 0, 0, 0}));
+  EXPECT_EQ(r.components.size(), 10u);
+  for (const ComponentBudget& c : r.components) EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
+  for (const char* name : {"gdpr_cache", "gdpr_audit"}) {
+    ASSERT_TRUE(component(r, name)) << name;
+    EXPECT_EQ(*component(r, name), *component(alone, name));
   }
   EXPECT_EQ(mapper->cache.name(), "gdpr_cache");
   EXPECT_EQ(monitor->cache.name(), "gdpr_cache");
   mapper->cache.insert("a", "b", 5);
   monitor->cache.insert("c", "d", 6);
-  EXPECT_EQ(find(all->report(), "gdpr_cache")->used, 11u);
-
-  auto alone = MemoryMetrics::create(512 * MiB);
-  auto lone = std::make_shared<GdprMonitor>();
-  lone->with_metrics(alone);
-  EXPECT_EQ(*find(alone->report(), "gdpr_cache"), (ComponentBudget{"gdpr_cache", 4 * MiB, 0, 0, 0, 0}));
-  EXPECT_EQ(*find(alone->report(), "gdpr_audit"), (ComponentBudget{"gdpr_audit", 256 * KiB, 0, 0, 0, 0}));
-  EXPECT_TRUE(pci->alerts().empty());
+  EXPECT_EQ(component(all, "gdpr_cache")->used, 11u);
 }
 
 TEST(RegulatoryModules, WindowsAndFolds) {

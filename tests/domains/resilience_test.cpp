@@ -25,19 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(ResilienceModules, EachModuleRegistersItsPlanAndChargesItsCacheComponent) {
-  expect_budget<AutoQuarantine>({{"quarantine_cache", 2097152}, {"quarantine_audit", 2097152}});
-  expect_budget<KillSwitch>({{"kill_cache", 524288}, {"kill_audit", 524288}});
-  expect_budget<DrTester>({{"dr_cache", 2097152}, {"dr_audit", 1048576}});
-  expect_budget<RollbackEngine>({{"rollback_cache", 4194304}, {"rollback_audit", 2097152}});
-  std::uint64_t total = 0;
-  for (const auto& c : AutoQuarantine::budget.components) total += c.bytes;
-  for (const auto& c : KillSwitch::budget.components) total += c.bytes;
-  for (const auto& c : DrTester::budget.components) total += c.bytes;
-  for (const auto& c : RollbackEngine::budget.components) total += c.bytes;
-  EXPECT_EQ(total, 14680064u);
-}
-
 TEST(ResilienceModules, FreshModulesHoldTheirDefaults) {
   const auto quarantine = std::make_unique<AutoQuarantine>();
   const auto kill = std::make_unique<KillSwitch>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,44 +17,7 @@
 namespace kavranel::selfprotect {
 namespace {
 
-using Plan = std::vector<std::pair<std::string, std::uint64_t>>;
-
-// Runs the budget step on a fresh registry and checks the plan's order, the records it leaves and
-// the names and handles the module and its cache keep.
-template <class M>
-void expect_budget(const MetricsHandle& registry, const Plan& plan) {
-  SCOPED_TRACE(typeid(M).name());
-  auto m = std::make_shared<M>();
-  EXPECT_EQ(m->metrics(), nullptr);
-  EXPECT_EQ(m->cache.name(), "");
-  m->with_metrics(registry);
-  ASSERT_EQ(M::budget.components.size(), plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    EXPECT_EQ(M::budget.components[i].name, plan[i].first);
-    EXPECT_EQ(M::budget.components[i].bytes, plan[i].second);
-  }
-  EXPECT_EQ(m->cache.name(), plan.front().first);
-  EXPECT_EQ(m->cache.metrics(), registry);
-  EXPECT_EQ(m->metrics(), registry);
-  EXPECT_TRUE(m->alerts().empty());
-}
-
-TEST(SelfProtect, BudgetStepsRegisterEightComponents) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  expect_budget<BinaryIntegrity>(registry, {{"bin_int_cache", 2097152}, {"bin_int_audit", 524288}});
-  expect_budget<AntiTampering>(registry, {{"at_cache", 1048576}, {"at_audit", 131072}});
-  expect_budget<ConfigProtection>(registry, {{"cfgprot_cache", 1048576}, {"cfgprot_audit", 1048576}});
-  expect_budget<SecureUpdates>(registry, {{"update_cache", 4194304}, {"update_audit", 2097152}});
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 8u);
-  std::uint64_t total = 0;
-  for (const auto& c : report.components) {
-    total += c.budget;
-    EXPECT_EQ(c.used + c.peak + c.allocations + c.violations, 0u) << c.name;
-  }
-  EXPECT_EQ(total, 12189696u);
-  EXPECT_EQ(report.total_used, 0u);
-}
+using namespace kavranel::domain_test;
 
 TEST(SelfProtect, SecureUpdatesReplacesTheUpdateManagersRecords) {
   auto registry = MemoryMetrics::create(512 * MiB);
@@ -69,25 +34,17 @@ TEST(SelfProtect, SecureUpdatesReplacesTheUpdateManagersRecords) {
   }
 }
 
-double reduce_of(const Locked<SampleWindow<>>& w, std::initializer_list<double> values) {
-  return w.read([&](const SampleWindow<>& window) {
-    std::vector<Sample> s;
-    for (double v : values) s.push_back({"v", v});
-    return window.reducer(s);
-  });
-}
-
 TEST(SelfProtect, ReducersAndBlockParameters) {
   BinaryIntegrity bin;
   AntiTampering at;
   ConfigProtection cfg;
   SecureUpdates upd;
-  EXPECT_EQ(reduce_of(bin.blocks.window, {}), 100.0);
-  EXPECT_EQ(reduce_of(cfg.blocks.window, {}), 100.0);
-  EXPECT_EQ(reduce_of(at.blocks.window, {}), 0.0);
-  EXPECT_EQ(reduce_of(upd.blocks.window, {}), 0.0);
+  EXPECT_EQ(reduce_samples(bin.blocks.window, {}), 100.0);
+  EXPECT_EQ(reduce_samples(cfg.blocks.window, {}), 100.0);
+  EXPECT_EQ(reduce_samples(at.blocks.window, {}), 0.0);
+  EXPECT_EQ(reduce_samples(upd.blocks.window, {}), 0.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(reduce_of(upd.blocks.window, {0.5, 1.0, 2.0, nan}), 0.5) << "a fraction, not a percentage";
+  EXPECT_EQ(reduce_samples(upd.blocks.window, {0.5, 1.0, 2.0, nan}), 0.5) << "a fraction, not a percentage";
 
   EXPECT_EQ(at.blocks.records.read([](const auto& m) { return m.retention; }), std::chrono::seconds(86400));
   for (auto* map : {&bin.blocks.records, &cfg.blocks.records, &upd.blocks.records})

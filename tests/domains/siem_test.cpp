@@ -28,22 +28,6 @@ using namespace kavranel::ops_test;
 template <class M>
 constexpr bool has_alert_getter = requires(const M& m) { m.alerts(); };
 
-TEST(SiemComponents, EachRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<SiemCorrelation>({{"correlation_cache", 8388608}, {"correlation_audit", 262144}});
-  expect_budget<SiemAlertManager>({{"alertmgr_cache", 4194304}, {"alertmgr_audit", 2097152}}, std::uint64_t{10000});
-  expect_budget<SiemAuditTrail>({{"audit_trail_cache", 16777216}, {"audit_trail_compressed", 4194304}},
-                                std::uint64_t{10000});
-  expect_budget<SiemCompliance>({{"compliance_cache", 8388608}, {"compliance_audit", 262144}}, std::uint64_t{10000});
-  expect_budget<SiemDashboardData>({{"dashboard_data", 2097152}});
-  expect_budget<SiemLogCollector>({{"log_collector_cache", 16777216}, {"log_collector_audit", 4194304}},
-                                  std::uint64_t{10000});
-  expect_budget<SiemForwarder>({{"forwarder_cache", 8388608}, {"forwarder_audit", 262144}}, std::uint64_t{5000});
-  expect_budget<SiemLogParser>({{"log_parser", 2097152}});
-  expect_budget<SiemLogStorage>({{"log_storage_cache", 33554432}, {"log_storage_audit", 1048576}},
-                                std::uint64_t{100000}, std::uint64_t{2592000});
-  expect_budget<SiemReportGenerator>({{"report_generator", 4194304}}, std::uint64_t{1000});
-}
-
 TEST(SiemComponents, NoneOffersAnAlertGetter) {
   static_assert(!has_alert_getter<SiemCorrelation> && !has_alert_getter<SiemAlertManager>);
   static_assert(!has_alert_getter<SiemAuditTrail> && !has_alert_getter<SiemCompliance>);

@@ -9,55 +9,6 @@
 namespace kavranel::soceng {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
-
-template <class M>
-std::shared_ptr<M> registered(const MetricsHandle& registry) {
-  auto m = std::make_shared<M>();
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(SocengModules, ThirteenComponentsAndTheCachesTheyCharge) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto osint = registered<OsintMonitor>(registry);
-  auto deepfake = registered<DeepfakeDetector>(registry);
-  auto awareness = registered<AwarenessTracker>(registry);
-  auto impersonation = registered<ImpersonationDetector>(registry);
-  auto simulator = registered<PhishingSimulator>(registry);
-  auto pretext = registered<PretextingDetect>(registry);
-
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"osint_cache", 4194304},         {"osint_audit", 262144},       {"deepfake_sigs", 4194304},
-      {"deepfake_analyses", 4194304},   {"deepfake_codec", 2097152},   {"awareness_cache", 2097152},
-      {"awareness_audit", 1048576},     {"impersonation_cache", 2097152}, {"impersonation_audit", 262144},
-      {"sim_campaigns", 2097152},       {"sim_audit", 2097152},        {"pretext_cache", 2097152},
-      {"pretext_audit", 1048576}};
-  const auto report = registry->report();
-  EXPECT_EQ(report.components.size(), 13u);
-  std::uint64_t sum = 0;
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    EXPECT_EQ(c->used, 0u);
-    sum += c->budget;
-  }
-  EXPECT_EQ(sum, 27787264u);
-  EXPECT_EQ(osint->cache.name(), "osint_cache");
-  EXPECT_EQ(deepfake->cache.name(), "deepfake_sigs");
-  EXPECT_EQ(awareness->cache.name(), "awareness_cache");
-  EXPECT_EQ(impersonation->cache.name(), "impersonation_cache");
-  EXPECT_EQ(simulator->cache.name(), "sim_campaigns");
-  EXPECT_EQ(pretext->cache.name(), "pretext_cache");
-  EXPECT_EQ(deepfake->metrics(), registry);
-  EXPECT_EQ(deepfake->cache.metrics(), registry);
-}
-
 struct BlockCase {
   const char* module;
   TierCapacities tiers;

@@ -25,17 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(ThreatIntelModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<StixParser>({{"stix_parser", 4194304}});
-  expect_budget<EnrichmentEngine>({{"enrichment_engine", 8388608}});
-  expect_budget<FeedManager>({{"feed_cache", 4194304}, {"feed_audit", 262144}});
-  expect_budget<IocStore>({{"ioc_cache", 33554432}, {"ioc_audit", 2097152}});
-  expect_budget<ReputationEngine>({{"rep_cache", 16777216}, {"rep_audit", 4194304}});
-  expect_budget<SharingHub>({{"sharing_hub", 2097152}});
-  expect_budget<ThreatCorrelator>({{"correlator_cache", 16777216}, {"correlator_audit", 262144}},
-                                  std::uint64_t{2});
-}
-
 TEST(ThreatIntelModules, FullTemplateSettings) {
   const auto feeds = std::make_unique<FeedManager>();
   const auto iocs = std::make_unique<IocStore>();

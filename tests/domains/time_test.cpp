@@ -25,12 +25,6 @@ using namespace kavranel::ops;
 
 using namespace kavranel::ops_test;
 
-TEST(TimeModules, EachModuleRegistersItsPlanAndChargesItsFirstComponent) {
-  expect_budget<NtpIntegrity>({{"ntp_integrity", 1048576}});
-  expect_budget<TimestampValidator>({{"tsval_cache", 2097152}, {"tsval_audit", 2097152}}, std::uint64_t{1000});
-  expect_budget<NtpMonitor>({{"ntp_cache", 2097152}, {"ntp_audit", 2097152}});
-}
-
 TEST(TimeModules, FreshModulesHoldTheirDefaults) {
   const auto integrity = std::make_unique<NtpIntegrity>();
   const auto monitor = std::make_unique<NtpMonitor>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -9,26 +11,14 @@
 namespace kavranel::vpn {
 namespace {
 
-template <class M>
-void expect_basic_module() {
-  SCOPED_TRACE(typeid(M).name());
-  static_assert(!requires { M::budget; }, "the VPN modules have no budget step");
-  auto m = std::make_shared<M>();
-  EXPECT_TRUE(m->alerts().empty());
-  EXPECT_TRUE(m->alerts().empty()) << "a second call copies the same empty list";
-  EXPECT_EQ(m->metrics(), nullptr);
-  EXPECT_EQ(m->cache.name(), "");
-  EXPECT_EQ(m->cache.metrics(), nullptr);
-  EXPECT_EQ(m->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(m->cache.sizes(), (TierCapacities{0, 0, 0}));
-  EXPECT_TRUE(m->enabled());
-}
+using namespace kavranel::domain_test;
 
 TEST(Vpn, ModulesAreBasicWithoutBudgetAndStartEmpty) {
-  expect_basic_module<TunnelMonitor>();
-  expect_basic_module<SplitTunnel>();
-  expect_basic_module<LeakDetector>();
-  expect_basic_module<VpnAccessController>();
+  const TierCapacities k10{3819, 2360, 3821};
+  expect_unbudgeted<TunnelMonitor>(k10);
+  expect_unbudgeted<SplitTunnel>(k10);
+  expect_unbudgeted<LeakDetector>(k10);
+  expect_unbudgeted<VpnAccessController>(k10);
 }
 
 TEST(Vpn, SplitTunnelHoldsItsNineHostsAndPrefixes) {

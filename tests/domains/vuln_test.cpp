@@ -10,46 +10,6 @@
 namespace kavranel::vuln {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
-
-template <class M>
-std::shared_ptr<M> registered(const MetricsHandle& registry) {
-  auto m = std::make_shared<M>();
-  m->with_metrics(registry);
-  return m;
-}
-
-TEST(VulnModules, Components) {
-  auto registry = MemoryMetrics::create(512 * MiB);
-  auto cve = registered<CveDatabase>(registry);
-  auto exploit = registered<ExploitDetector>(registry);
-  auto patch = registered<PatchManager>(registry);
-  auto remediation = registered<RemediationEngine>(registry);
-  auto risk = registered<RiskScorer>(registry);
-  auto scanner = registered<VulnScanner>(registry);
-  const std::pair<const char*, std::uint64_t> expected[] = {
-      {"cve_cache", 16777216},        {"cve_audit", 262144},       {"exploit_detector", 4194304},
-      {"patch_cache", 4194304},       {"patch_audit", 262144},     {"remediation_cache", 4194304},
-      {"remediation_audit", 2097152}, {"risk_cache", 4194304},     {"risk_audit", 2097152},
-      {"vuln_cache", 8388608},        {"vuln_audit", 4194304}};
-  EXPECT_EQ(registry->report().components.size(), std::size(expected));
-  for (const auto& [name, bound] : expected) {
-    auto c = component(registry, name);
-    ASSERT_TRUE(c) << name;
-    EXPECT_EQ(c->budget, bound) << name;
-    EXPECT_EQ(c->used, 0u);
-  }
-  const std::pair<std::string, std::string> charged[] = {
-      {cve->cache.name(), "cve_cache"},         {exploit->cache.name(), "exploit_detector"},
-      {patch->cache.name(), "patch_cache"},     {remediation->cache.name(), "remediation_cache"},
-      {risk->cache.name(), "risk_cache"},       {scanner->cache.name(), "vuln_cache"}};
-  for (const auto& [got, want] : charged) EXPECT_EQ(got, want);
-}
-
 struct Case {
   const char* module;
   TierCapacities tiers;

@@ -1,21 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "kavranel/web/modules.hpp"
 
 namespace kavranel::web {
 namespace {
 
-std::optional<ComponentBudget> component(const MetricsHandle& registry, std::string_view name) {
-  for (const auto& c : registry->report().components)
-    if (c.name == name) return c;
-  return std::nullopt;
-}
+using namespace kavranel::domain_test;
 
 const WafEngine& waf() {
   static const WafEngine engine;
@@ -116,6 +115,8 @@ struct MatchCase {
   bool matches;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << "rule " << c.rule << " on " << kvtest::printable(c.text); }
+
 class WafRuleMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(WafRuleMatching, PartialMatch) {
@@ -203,18 +204,6 @@ TEST(WebModules, SessionProtectorReplacesTheIdentitySessionRecords) {
   EXPECT_EQ(component(registry, "session_cache")->used, 0u);
   EXPECT_EQ(component(registry, "session_audit")->budget, 2097152u);
   EXPECT_EQ(sessions->cache.name(), "session_cache");
-
-  auto waf_module = std::make_shared<WafEngine>();
-  auto bot = std::make_shared<BotDetector>(100);
-  auto ssl = std::make_shared<SslInspector>();
-  waf_module->with_metrics(registry);
-  bot->with_metrics(registry);
-  ssl->with_metrics(registry);
-  EXPECT_EQ(component(registry, "waf_engine")->budget, 4 * MiB);
-  EXPECT_EQ(component(registry, "bot_audit")->budget, 2 * MiB);
-  EXPECT_EQ(component(registry, "ssl_audit")->budget, 1 * MiB);
-  EXPECT_EQ(bot->cache.name(), "bot_cache");
-  EXPECT_EQ(ssl->cache.name(), "ssl_cache");
 }
 
 }  // namespace

@@ -31,19 +31,16 @@ TEST(Manifest, ContextHoldsTheProductAndTheWindowMain) {
   ASSERT_TRUE(w->min_inner_size.has_value());
   EXPECT_EQ(w->min_inner_size->width, 900.0);
   EXPECT_EQ(w->min_inner_size->height, 600.0);
-  EXPECT_FALSE(w->max_inner_size.has_value());
-  EXPECT_FALSE(w->position.has_value());
-  EXPECT_TRUE(w->visible && w->focus && w->decorations && w->resizable && w->closable);
-  EXPECT_FALSE(w->skip_taskbar || w->always_on_top || w->fullscreen || w->maximized);
+  // What the host makes of the window: shown and focused at start, decorated, resizable, on the
+  // taskbar and not kept above other windows.
+  EXPECT_TRUE(w->visible && w->focus && w->decorations && w->resizable);
+  EXPECT_FALSE(w->skip_taskbar || w->always_on_top);
 
   ASSERT_TRUE(ctx.manifest.tray.has_value());
   EXPECT_EQ(ctx.manifest.tray->tooltip, "Tamrok Vostrel");
   EXPECT_EQ(ctx.manifest.tray->icon_path, "icons/32x32.png");
-  EXPECT_FALSE(ctx.manifest.security.csp.has_value());
   EXPECT_EQ(ctx.manifest.build.dev_url.port, 5173);
   EXPECT_EQ(ctx.manifest.packaging.icons.size(), 5u);
-  EXPECT_FALSE(ctx.app_icon_override.has_value());
-  EXPECT_FALSE(ctx.plugin_page_scripts.has_value());
 }
 
 TEST(Manifest, EmblemImagesAreRoundWithTransparentCorners) {

@@ -1,43 +1,19 @@
 // The whole catalogue against reference tables kept beside this test: the order of the modules,
 // their entry kinds and the budget registry's final state.
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <fstream>
+#include <map>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "kavranel/backend.hpp"
+#include "reference_tables.hpp"
 
 namespace kavranel {
 namespace {
 
-std::vector<std::vector<std::string>> read_tsv(const std::string& name) {
-  std::ifstream in(std::string(KV_TEST_DATA_DIR) + "/" + name);
-  EXPECT_TRUE(in) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    std::string cell;
-    while (std::getline(ss, cell, '\t')) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
-
-std::string demangle(const std::type_info& t) {
-  int status = 0;
-  char* s = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
-  std::string out = status == 0 ? s : t.name();
-  std::free(s);
-  return out;
-}
+using namespace reference;
 
 const KavranelBackend& engine() {
   static const KavranelBackend e;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { domainIcon, domainIcons, severityBadge } from './domains';
+import { domainIcon, domainIcons, FALLBACK_ICON, severityBadge } from './domains';
 import { formatBytes, formatClock, formatDate, formatUptime, initials, memoryPercent, timeAgo } from './format';
+import catalogue from '../../../tests/kavranel/data/expected_catalogue.tsv?raw';
 
 describe('formatUptime', () => {
 	it.each([
@@ -120,9 +121,21 @@ describe('severityBadge', () => {
 	])('%j -> %s', (severity, cls) => expect(severityBadge(severity)).toBe(cls));
 });
 
+// The engine's domain ids, from the catalogue's reference table (second column, one row a module).
+const engineDomainIds = [
+	...new Set(
+		catalogue
+			.split('\n')
+			.filter((line) => line !== '')
+			.map((line) => line.split('\t')[1])
+	)
+];
+
 describe('domainIcon', () => {
-	it('covers the 38 engine domains', () => {
-		expect(Object.keys(domainIcons)).toHaveLength(38);
+	it('has an icon of its own for every engine domain and for nothing else', () => {
+		expect(engineDomainIds).toHaveLength(38);
+		expect(Object.keys(domainIcons).sort()).toEqual([...engineDomainIds].sort());
+		for (const id of engineDomainIds) expect(domainIcon(id), id).not.toBe(FALLBACK_ICON);
 	});
 
 	it.each([
