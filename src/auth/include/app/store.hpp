@@ -2,7 +2,8 @@
 // The local account store: a cache of the profiles of the accounts that signed in on this computer
 // ("users.json") and the current session ("session.json"), both in the data folder
 // "orlim-kavranel". Two reader-writer locks guard them; when both are needed the session lock is
-// taken first. No operation calls another while it holds a lock.
+// taken first, and a writer's turn (below) before either. No operation calls another while it
+// holds a lock.
 //
 // Every change is saved before the operation answers. The writer makes its change under the write
 // lock and releases it; the save then holds the read lock while it serializes and writes the file,
