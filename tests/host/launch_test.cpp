@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "app/host/launch.hpp"
+#include "case_names.hpp"
 
 namespace {
 
@@ -94,7 +95,7 @@ struct Case {
   std::optional<std::string> browsers;  // what the browser gets
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+using kvtest::PrintTo;
 
 class BrowserEnvironment : public ::testing::TestWithParam<Case> {};
 
@@ -158,7 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
              std::nullopt},
         Case{"PersonsValueKept", "the person's own value", "3", "3", "3"},
         Case{"PersonsValueEqualToTheProgramsKept", "the person's value, equal to the program's", "0", "0", "0"},
-        Case{"PersonsEmptyValueKept", "the person's empty value", "", "", ""}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+        Case{"PersonsEmptyValueKept", "the person's empty value", "", "", ""}));
 
 }  // namespace

@@ -5,30 +5,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/account_client.hpp"
+#include "case_names.hpp"
 #include "fake_vendor.hpp"
 #include "test_support.hpp"
 
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
+using kvtest::PrintTo;
 
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+namespace fs = std::filesystem;
 
 class AccountService : public ::testing::Test {
  protected:
@@ -117,7 +104,7 @@ class AccountFailure : public AccountService, public ::testing::WithParamInterfa
 TEST_P(AccountFailure, AnswersWithTheReasonAndLeavesTheSignedInUserAlone) {
   const auto& c = GetParam();
   std::string base = vendor.base_url();
-  if (c.base == "closed") base = "https://127.0.0.1:" + std::to_string(closed_port()) + "/api";
+  if (c.base == "closed") base = "https://127.0.0.1:" + std::to_string(kvtest::closed_port()) + "/api";
   else if (!c.base.empty()) base = c.base;
   auto store = make_store(base);
   store->upsert_server_user("kept@x", "Kept", std::nullopt);
@@ -159,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Invalid server response: the reply is larger than 262144 bytes"},
         Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: the server's certificate is not trusted"},
         Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: only https addresses are used"},
-        Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}));
 
 // The service accepts, but the sign-in cannot be written: the reply says so, nothing changes.
 TEST_F(AccountService, AcceptedSignInThatCannotBeSavedIsAFailure) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/config.hpp"
+#include "case_names.hpp"
 #include "test_support.hpp"
 
 namespace app {
 namespace {
+
+using kvtest::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -65,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"not_an_object", R"(["server_url"])", "Failed to parse config.json: invalid type: sequence, expected struct KavranelConfig"},
         ConfigCase{"byte_order_mark", "\xEF\xBB\xBF{\"server_url\": \"a\"}", "Failed to parse config.json: "},
         ConfigCase{"invalid_utf8", "{\"server_url\": \"\xFF\"}", "Failed to read config.json: "},
-        ConfigCase{"folder", "<folder>", "Failed to read config.json: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ConfigCase{"folder", "<folder>", "Failed to read config.json: "}));
 
 TEST(ConfigFile, DefaultsAndPathFollowTheBuildAndXdg) {
   EXPECT_EQ(KavranelConfig::defaults().server_url, builtin_account_service_url());

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "app/oauth.hpp"
+#include "case_names.hpp"
 #include "test_support.hpp"
 
 namespace app {
 namespace {
+
+using kvtest::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -279,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto p) { return head("http://evil.example/?email=evil%40x&provider=google", "", p); }, true},
         Intruder{"oversized_head", [](auto p) { return head("/callback?email=evil%40x&provider=google", "X: " + std::string(9000, 'a') + "\r\n", p); }, false},
         Intruder{"stray_silent_connection", [](auto) { return std::string(); }, false},
-        Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Intruder{"unfinished_head", [](auto p) { return std::string("GET /?email=evil%40x&provider=google HTTP/1.1\r\nHost: 127.0.0.1:") + std::to_string(p); }, true}));
 
 // An answer of the service without a usable address ends the sign-in at once, after the 400 page:
 // it does not wait for the time limit, and a later request is not served.

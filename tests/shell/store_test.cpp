@@ -14,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "app/store.hpp"
+#include "case_names.hpp"
 #include "test_support.hpp"
 
 namespace app {
 namespace {
+
+using kvtest::PrintTo;
 
 namespace fs = std::filesystem;
 using kvtest::slurp;
@@ -168,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"endpoints_float", kEndpointsFloat.c_str()}, Damage{"name_number", kNameNumber.c_str()},
                       Damage{"duplicate_key", kDuplicateName.c_str()}, Damage{"trailing_text", kTrailing.c_str()},
                       Damage{"invalid_utf8", kBadUtf8.c_str()}, Damage{"byte_order_mark", "\xEF\xBB\xBF{}"},
-                      Damage{"folder", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      Damage{"folder", nullptr}));
 
 TEST(StoreFiles, UnknownKeysAreDroppedAndTheLaterDuplicateUserWins) {
   Dirs d;
@@ -313,8 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto&, const fs::path& data) {
                     fs::remove(data);
                     fs::rename(data.string() + ".away", data);
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  }}));
 
 // users.json takes the new record but session.json cannot be written: the reply names the
 // session, the record stays (memory and disk agree) and nobody is signed in.
@@ -386,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Intruder{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
                       Intruder{"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
                       Intruder{"oversized",
-                               [](const fs::path& p) { spit(p, std::string(kMaxFileBytes + 1, ' ')); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                               [](const fs::path& p) { spit(p, std::string(kMaxFileBytes + 1, ' ')); }, true}));
 
 TEST(StoreConcurrency, TwoThreadsSigningInAtOnceLeaveConsistentFiles) {
   Dirs d;

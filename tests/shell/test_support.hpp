@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the shell tests: a fresh folder per test (all removed when the test program ends), a
-// capture of the log lines, and small file systems of the test's own for disks that fail.
+// capture of the log lines, small file systems of the test's own for disks that fail, and a
+// loopback port where nothing listens.
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "kavranel/core/log.hpp"
@@ -135,5 +139,18 @@ class SmallDisk {
   std::filesystem::path dir_;
   bool mounted_ = false;
 };
+
+// A loopback port that was free a moment ago and has no listener: a connection to it is refused.
+inline std::uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
 
 }  // namespace kvtest

@@ -1,16 +1,15 @@
 // The update check: the version comparison's whole table, and the check against the fake vendor.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/updater.hpp"
+#include "case_names.hpp"
 #include "fake_vendor.hpp"
 #include "test_support.hpp"
 
 namespace app {
 namespace {
+
+using kvtest::PrintTo;
 
 TEST(VersionComparison, WholeTableAgainstTheCurrentVersion) {
   struct {
@@ -32,18 +31,6 @@ TEST(VersionComparison, WholeTableAgainstTheCurrentVersion) {
   EXPECT_EQ(parse_version_parts("0.2.4294967295"), (std::vector<std::uint32_t>{0, 2, 4294967295u}));
   EXPECT_EQ(parse_version_parts("00.+02.++3.+"), (std::vector<std::uint32_t>{0, 2}));
   EXPECT_EQ(parse_version_parts("0.\xD9\xA3"), (std::vector<std::uint32_t>{0}));  // non-ASCII digit
-}
-
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 struct CheckCase {
@@ -70,7 +57,7 @@ TEST_P(UpdateCheck, AnswersAndLogsOneLine) {
   s.connect_timeout = c.short_timeouts ? std::chrono::milliseconds(1'500) : std::chrono::milliseconds(20'000);
   if (c.short_timeouts) s.total_timeout = std::chrono::milliseconds(3'000);
   const std::string url =
-      c.closed ? "https://127.0.0.1:" + std::to_string(closed_port()) + "/version.json" : vendor.manifest_url();
+      c.closed ? "https://127.0.0.1:" + std::to_string(kvtest::closed_port()) + "/version.json" : vendor.manifest_url();
   kvtest::LogCapture log;
   const UpdateInfo info = check_for_update(make_curl_transport(s), url);
   EXPECT_EQ(to_json(info), c.want_json);
@@ -113,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[WARN] Failed to parse version info: the reply is larger than 262144 bytes"},
         CheckCase{"closed_port", nullptr, true, kNoUpdate, "[app_lib::updater][WARN] Failed to check for updates: "},
         CheckCase{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, false, kNoUpdate,
-                  "[WARN] Failed to check for updates: ", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  "[WARN] Failed to check for updates: ", true}));
 
 }  // namespace
 }  // namespace app
