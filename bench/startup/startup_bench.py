@@ -35,6 +35,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402  (the end-to-end tests' world: processes, folders, sign-in through the driver)
+from frames import FrameCounter  # noqa: E402
 from e2e_test import GRACE, sign_in  # noqa: E402
 
 
@@ -221,9 +222,11 @@ def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, 
             if comm(p).startswith("WebKitWebProces"):
                 result["web_env"] = environ(p)
         if cpu_secs:
+            counter = FrameCounter(env["DISPLAY"], pid).start()
             before = ticks(tree(pid))
             time.sleep(cpu_secs)
             after = ticks(tree(pid))
+            result["frames"] = counter.stop()
             spent = {p: t - before.get(p, (n, 0))[1] for p, (n, t) in after.items()}
             result["cpu_ticks"] = sum(spent.values())
             result["cpu_secs"] = cpu_secs
@@ -333,6 +336,12 @@ def report(runs, setting, opts):
         for n, t in ticks_rows:
             if t:
                 print(f"  {n:{w}}{summary(t)}")
+    frame_rows = [(n, [len(r["frames"]) / r["cpu_secs"] for r in by[n] if "frames" in r]) for n in names]
+    if any(f for _, f in frame_rows):
+        print(f"\nFrames drawn into the window a second, over the same {opts.cpu_secs:.0f} s:")
+        for n, f in frame_rows:
+            if f:
+                print(f"  {n:{w}}{summary(f, '{:.2f}')}")
 
     def pairs(a, b, key, op):
         ra = [r for r in by.get(a, [])]
@@ -431,7 +440,7 @@ def main():
             r["round"] = i
             runs.append(r)
             print(f"round {i + 1}/{opts.rounds} program, main page: start {r['start_ms']:.0f} ms, RSS "
-                  f"{r['rss_kib'] / 1024:.1f} MiB, CPU {r['cpu_ticks']} ticks", flush=True)
+                  f"{r['rss_kib'] / 1024:.1f} MiB, CPU {r['cpu_ticks']} ticks, {len(r['frames'])} frames", flush=True)
 
     report(runs, setting_text, opts)
     if opts.json:
