@@ -9,6 +9,8 @@ binary on an X display and a D-Bus session bus of its own, with fresh HOME and X
           from /proc/<pid>/smaps_rollup, SETTLE seconds after that reply
   CPU     utime+stime ticks of the same processes over CPU_SECS seconds, right after the memory
           sample (window shown, page settled)
+  --timeline  where the time goes between exec and the first reply, in the main process and in the
+          page (the benchmark build's marks, TAMROK_VOSTREL_TEST_TIMELINE), for every variant
 
 Variants, alternated round by round: the program; the bare window with WebKit's defaults; the
 bare window with the rendering variables the program sets for itself (read from the environment
@@ -32,6 +34,8 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUS_CONF = os.path.join(ROOT, "tests", "support", "session-bus.conf")
 MATCH = "] bridge: "  # the program's Debug line for an answered call; the bare window writes the same
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+TIMELINE_ENV = "TAMROK_VOSTREL_TEST_TIMELINE"
+PAGE_READ_S = 3.5  # the page's entries are read 3 s after its last new command (page_timeline.hpp)
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402  (the end-to-end tests' world: processes, folders, sign-in through the driver)
@@ -80,6 +84,26 @@ def memory_kib(pids):
     return rss, pss, parts
 
 
+def mappings_kib(pid):
+    """Rss (KiB) of one process by mapping: the file's name, or [heap], [stack], [anon] and so on."""
+    out = {}
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            name = "?"
+            for line in f:
+                first = line.split(None, 1)[0]
+                if "-" in first and not first.endswith(":"):
+                    parts = line.split(None, 5)
+                    name = parts[5].strip() if len(parts) > 5 else "[anon]"
+                    if name.startswith("/"):
+                        name = os.path.basename(name)
+                elif first == "Rss:":
+                    out[name] = out.get(name, 0) + int(line.split()[1])
+    except (OSError, ValueError, IndexError):
+        pass
+    return out
+
+
 def ticks(pids):
     """utime+stime of each process (all its threads), in clock ticks."""
     out = {}
@@ -125,6 +149,131 @@ def wait_gone(pids, timeout=15):
             os.kill(p, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+# --- timeline ------------------------------------------------------------------------------------
+
+NAV_EVENTS = (("fetchStart", "page: navigation start"), ("responseEnd", "page: document received"),
+              ("domInteractive", "page: document parsed"),
+              ("domContentLoadedEventEnd", "page: deferred scripts run (DOMContentLoaded end)"),
+              ("loadEventEnd", "page: load event end"))
+
+
+def read_timeline(path, start_ms):
+    """The marks of one run as {label: ms after exec}, and the main process's serving time in ms."""
+    marks, served_ms, clock, page = {}, 0.0, None, None
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return {}, 0.0
+    for line in lines:
+        head, _, rest = line.partition(" ")
+        if head == "clock":
+            real, mono = rest.split()
+            clock = (float(real), float(mono))
+        elif head == "page":
+            page = json.loads(rest)
+        else:
+            try:
+                t = float(head) - start_ms
+            except ValueError:
+                continue
+            label = rest
+            if rest.startswith("main: served "):
+                path_part, _, took = rest[len("main: served "):].partition(" ")
+                label = "main: served " + short(path_part)
+                served_ms += float(took.rsplit(",", 1)[1].split()[0])
+            marks.setdefault(label, t)
+    if page and clock:
+        def mono(t):  # page time (ms after its timeOrigin, a wall-clock time) on the monotonic clock
+            return page["origin"] + t - clock[0] + clock[1] - start_ms
+        nav = page.get("nav") or {}
+        for key, label in NAV_EVENTS:
+            if nav.get(key):
+                marks.setdefault(label, mono(nav[key]))
+        for r in page.get("resources", []):
+            marks.setdefault("page: received " + short(r["name"]), mono(r["end"]))
+        for p in page.get("paint", []):
+            marks.setdefault("page: " + p["name"], mono(p["t"]))
+        for m in page.get("marks", []):
+            marks.setdefault(m["name"], mono(m["t"]))
+    return marks, served_ms
+
+
+def short(path):
+    """The file's name without its folder and the scheme's host."""
+    path = path.split("://", 1)[-1]
+    return path.rsplit("/", 1)[-1] or "/"
+
+
+def mappings_report(runs):
+    """Per process kind, the mappings whose Rss (median of the runs) differs most from the bare window's
+    with the program's setting (else with WebKit's defaults)."""
+    def kind(name):
+        return "web" if name.startswith("WebKitWebProces") else "network" if name.startswith("WebKitNetwork") \
+            else "main"
+    med = {}
+    for r in runs:
+        for part in r.get("processes", []):
+            for m, kib in part.get("mappings", {}).items():
+                med.setdefault(r["variant"], {}).setdefault(kind(part["name"]), {}).setdefault(m, []).append(kib)
+    bare = "bare, program's setting" if "bare, program's setting" in med else "bare, WebKit defaults"
+    for variant in [v for v in med if not v.startswith("bare")]:
+        print(f"\nRss by mapping, MiB (median of the runs): {variant} vs {bare}")
+        for k in ("main", "web", "network"):
+            a = {m: statistics.median(v) for m, v in med[variant].get(k, {}).items()}
+            b = {m: statistics.median(v) for m, v in med.get(bare, {}).get(k, {}).items()}
+            total = (sum(a.values()) - sum(b.values())) / 1024
+            print(f"  {k} process: {sum(a.values()) / 1024:.1f} vs {sum(b.values()) / 1024:.1f} ({total:+.1f})")
+            diffs = sorted(set(a) | set(b), key=lambda m: -abs(a.get(m, 0) - b.get(m, 0)))
+            for m in diffs[:12]:
+                d = (a.get(m, 0) - b.get(m, 0)) / 1024
+                if abs(d) >= 0.2:
+                    print(f"    {d:+7.1f}  {a.get(m, 0) / 1024:7.1f} vs {b.get(m, 0) / 1024:7.1f}  {m}")
+
+
+def timeline_report(by, names):
+    with_marks = [n for n in names if any(r.get("timeline") for r in by[n])]
+    if not with_marks:
+        return
+    med = {n: {} for n in with_marks}
+    for n in with_marks:
+        labels = {}
+        for r in by[n]:
+            for label, t in r.get("timeline", {}).items():
+                labels.setdefault(label, []).append(t)
+        med[n] = {label: statistics.median(v) for label, v in labels.items()}
+    order = sorted({label for n in with_marks for label in med[n]},
+                   key=lambda label: min(med[n].get(label, 1e12) for n in with_marks))
+    w = max(len(label) for label in order) + 2
+    print("\ntimeline: ms after exec, median of the runs (step: ms since the row above, same column)")
+    print(f"{'':{w}}" + "".join(f"{n:>28}" for n in with_marks))
+    last = {n: 0.0 for n in with_marks}
+    for label in order:
+        cells = []
+        for n in with_marks:
+            t = med[n].get(label)
+            if t is None:
+                cells.append(f"{'':>28}")
+            else:
+                cells.append(f"{t:>15.1f} (+{t - last[n]:6.1f})    ")
+                last[n] = t
+        print(f"{label:{w}}" + "".join(cells))
+    for n in with_marks:
+        served = [r["served_ms"] for r in by[n] if "served_ms" in r]
+        if served:
+            print(f"  {n}: serving the scheme's files (look-up, decompression) took {summary(served, '{:.2f}')} ms "
+                  "in all on the main thread")
+    page = med.get("program, main page", {})
+    mount, status, frame = (page.get("ui: main page mounted"), page.get("ui: reply get_status"),
+                            page.get("ui: main page first frame"))
+    if mount is not None and status is not None:
+        spans = [r["timeline"]["ui: reply get_status"] - r["timeline"]["ui: main page mounted"]
+                 for r in by["program, main page"]
+                 if "ui: reply get_status" in r.get("timeline", {}) and "ui: main page mounted" in r["timeline"]]
+        print(f"  main page: mount -> first get_status reply {summary(spans, '{:.1f}')} ms" +
+              (f"; first frame {frame - mount:+.1f} ms after the mount" if frame is not None else ""))
 
 
 # --- one run -------------------------------------------------------------------------------------
@@ -196,6 +345,10 @@ def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, 
     """Starts the binary under startup_probe; returns the figures of the run."""
     env = dict(session.env)
     env.update(extra_env)
+    timeline_file = os.path.join(session.root, f"{kind}.timeline")
+    if opts.timeline:
+        env[TIMELINE_ENV] = timeline_file
+        settle = max(settle, PAGE_READ_S)
     argv = [binary] if kind == "program" else [binary, log_file]
     probe = subprocess.Popen([opts.probe, "--watch", log_file, "--match", MATCH, "--out",
                               os.path.join(session.root, f"{kind}.out"), "--"] + argv,
@@ -207,6 +360,7 @@ def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, 
         if not first or not first.startswith("pid "):
             raise RuntimeError(f"startup_probe: {first!r}")
         pid = int(first.split()[1])
+        start_clock = float(first.split()[3])
         line = read_line(probe.stdout, time.monotonic() + opts.timeout)
         if not line or not line.startswith("reply_ms "):
             raise RuntimeError(f"no bridge reply within {opts.timeout} s ({line!r})")
@@ -215,8 +369,19 @@ def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, 
         if wait_for is not None:
             wait_for(log_file, replied + opts.timeout)
         time.sleep(max(0.0, replied + settle - time.monotonic()))
+        if opts.timeline:
+            deadline = time.monotonic() + 10  # the page's entries: 3 s after its last new command
+            while time.monotonic() < deadline:
+                with open(timeline_file) as f:
+                    if any(line.startswith("page ") for line in f):
+                        break
+                time.sleep(0.2)
+            result["timeline"], result["served_ms"] = read_timeline(timeline_file, start_clock)
         pids = tree(pid)
         result["rss_kib"], result["pss_kib"], result["processes"] = memory_kib(pids)
+        if opts.mappings:
+            for part in result["processes"]:
+                part["mappings"] = mappings_kib(part["pid"])
         result["web_env"] = {}
         for p in pids:
             if comm(p).startswith("WebKitWebProces"):
@@ -381,6 +546,10 @@ def main():
     ap.add_argument("--setting", action="append", metavar="NAME=VALUE",
                     help="the program's rendering variables for the bare window, instead of reading them")
     ap.add_argument("--json", help="write every run's raw figures to this file")
+    ap.add_argument("--mappings", action="store_true",
+                    help="Rss of each process by mapping, the program's largest differences to the bare window")
+    ap.add_argument("--timeline", action="store_true",
+                    help="where the time goes, exec to the first reply, in the main process and the page")
     ap.add_argument("--timeout", type=float, default=90.0)
     ap.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
     opts = ap.parse_args()
@@ -443,6 +612,14 @@ def main():
                   f"{r['rss_kib'] / 1024:.1f} MiB, CPU {r['cpu_ticks']} ticks, {len(r['frames'])} frames", flush=True)
 
     report(runs, setting_text, opts)
+    if opts.mappings:
+        mappings_report(runs)
+    if opts.timeline:
+        names = []
+        for r in runs:
+            if r["variant"] not in names:
+                names.append(r["variant"])
+        timeline_report({n: [r for r in runs if r["variant"] == n] for n in names}, names)
     if opts.json:
         for r in runs:
             r.pop("web_env", None)

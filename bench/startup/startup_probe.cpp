@@ -4,7 +4,8 @@
 //   startup_probe --watch FILE --match TEXT [--out FILE] -- PROGRAM [ARGS...]
 //
 // --out: the program's standard output and error go to that file (else they are this one's).
-// Prints "pid N" once the program is started, then "reply_ms X" (milliseconds from just before
+// Prints "pid N start_ms S" once the program is started (S: the monotonic clock just before the
+// fork, in milliseconds, against which the start-up timeline's marks are read), then "reply_ms X" (milliseconds from just before
 // the fork to the moment the first line of FILE containing TEXT was read) or "no_reply" if the
 // program ends first. It stays the program's parent and ends with its exit status, so that the
 // caller reaps it by waiting for this process. The folder of FILE is created if missing (both the
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     std::perror("startup_probe: exec");
     _exit(127);
   }
-  std::printf("pid %d\n", static_cast<int>(child));
+  std::printf("pid %d start_ms %.3f\n", static_cast<int>(child), start);
   std::fflush(stdout);
 
   off_t offset = 0;

@@ -10,6 +10,8 @@
 //   TAMROK_VOSTREL_TEST_LOG_LEVEL=debug                       record the bridge's Debug lines
 //   TAMROK_VOSTREL_TEST_PROBE=<command>                        the host sends <command> through the
 //                                                              page's bridge once the page loads
+//   TAMROK_VOSTREL_TEST_TIMELINE=<file>                        the start-up timeline's marks go there
+//                                                              (bench/startup, --timeline)
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "app/host/launch.hpp"
 #include "app/manifest.hpp"
 #include "app/startup.hpp"
+#include "app/timeline.hpp"
 
 #ifdef KV_HAVE_APP_COMMANDS
 #include "app/store.hpp"
@@ -31,6 +34,10 @@ EmbeddedAssets embedded_assets();  // generated from the built interface
 }
 
 int main(int argc, char** argv) {
+#ifdef KV_TEST_SEAMS
+  if (const char* timeline = std::getenv("TAMROK_VOSTREL_TEST_TIMELINE")) app::timeline::open(timeline);
+  app::timeline::mark("main: entered");
+#endif
   app::host::set_own_environment();
   app::host::HostOptions host_options;
   for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/log_file.hpp"
+#include "app/timeline.hpp"
 #include "kavranel/backend.hpp"
 
 namespace app {
@@ -83,6 +84,7 @@ void on_tray_menu_event(AppHandle& app, std::string_view item_id) {
 }
 
 int run(Host& host, StartupOptions options, std::ostream& err) {
+  timeline::mark("main: run");
   // Log outputs first: the façade and the settings load write their lines during steps 1 and 2.
   install_logging(options.log_folder.empty() ? log_folder() : options.log_folder, options.log_level);
 
@@ -101,6 +103,7 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
       if (options.make_dispatcher) {
         builder.dispatcher = options.make_dispatcher(ShellServices{builder.backend, builder.store, options.open_url});
       }
+      timeline::mark("main: engine, store and dispatcher built");
     } catch (...) {
       failure = std::current_exception();
     }
@@ -111,15 +114,18 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   } catch (const std::system_error&) {  // no thread to spare: one after the other
   }
   host.prepare();
+  timeline::mark("main: GTK started");
   if (services.joinable()) {
     services.join();
   } else {
     build_services();
   }
+  timeline::mark("main: engine thread joined");
   if (failure) std::rethrow_exception(failure);
 
   std::optional<AppContext> context = build_context_on_thread(options.build_context, options.context_stack, err);
   if (!context) return kStartupFailureExitCode;
+  timeline::mark("main: application context built");
 
   try {
     return host.run(std::move(builder), std::move(*context));
