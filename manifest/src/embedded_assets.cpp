@@ -1,12 +1,8 @@
 #include "app/embedded_assets.hpp"
 
 #include <array>
-#include <stdexcept>
 
 #include <brotli/decode.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
 
 namespace app {
 
@@ -18,24 +14,38 @@ std::uint64_t load_le64(const unsigned char* p) {
   return v;
 }
 
-void store_le64(unsigned char* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
+constexpr std::uint64_t rotl(std::uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
 
-// One MAC context per thread, made on first use: a lookup allocates nothing afterwards.
-struct MacContext {
-  EVP_MAC* mac = nullptr;
-  EVP_MAC_CTX* ctx = nullptr;
-  MacContext() {
-    mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
-    if (mac != nullptr) ctx = EVP_MAC_CTX_new(mac);
+struct SipState {
+  std::uint64_t v0, v1, v2, v3;
+  void round() {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
-  ~MacContext() {
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
+  void compress(std::uint64_t m) {  // one c-round for SipHash-1-3
+    v3 ^= m;
+    round();
+    v0 ^= m;
   }
-  MacContext(const MacContext&) = delete;
-  MacContext& operator=(const MacContext&) = delete;
+  std::uint64_t finish(std::uint64_t mark) {  // three d-rounds
+    v2 ^= mark;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
 };
 
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -81,28 +91,24 @@ int utf8_sequence(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+// SipHash-1-3 with 128-bit output, as its authors' reference implementation computes it. It is
+// written out here rather than taken from the crypto library: the page's first request would
+// otherwise wait on the main thread for that library's start (its configuration and providers)
+// and keep megabytes of it in memory that nothing else touches before the first HTTPS call.
 SipHash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
-  thread_local MacContext mc;
-  if (mc.ctx == nullptr) throw std::runtime_error("SipHash is not available from the crypto library");
-  unsigned char key[16];
-  store_le64(key, k0);
-  store_le64(key + 8, k1);
-  std::size_t size = 16;
-  unsigned int c_rounds = 1, d_rounds = 3;
-  const OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
-      OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c_rounds),
-      OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds),
-      OSSL_PARAM_construct_end(),
-  };
-  unsigned char out[16];
-  std::size_t out_len = 0;
-  if (EVP_MAC_init(mc.ctx, key, sizeof key, params) != 1 ||
-      EVP_MAC_update(mc.ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1 ||
-      EVP_MAC_final(mc.ctx, out, &out_len, sizeof out) != 1 || out_len != sizeof out) {
-    throw std::runtime_error("SipHash-1-3 computation failed");
-  }
-  return {load_le64(out), load_le64(out + 8)};
+  SipState s{k0 ^ 0x736f6d6570736575ull, k1 ^ 0x646f72616e646f6dull ^ 0xee, k0 ^ 0x6c7967656e657261ull,
+             k1 ^ 0x7465646279746573ull};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) s.compress(load_le64(p + i));
+  std::uint64_t last = static_cast<std::uint64_t>(n) << 56;
+  for (std::size_t k = 0; i + k < n; ++k) last |= static_cast<std::uint64_t>(p[i + k]) << (8 * k);
+  s.compress(last);
+  const std::uint64_t h1 = s.finish(0xee);
+  s.v1 ^= 0xdd;
+  const std::uint64_t h2 = s.finish(0);
+  return {h1, h2};
 }
 
 PhfHashes phf_hashes(std::uint64_t seed, std::string_view key) {

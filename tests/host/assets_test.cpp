@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/sha.h>
 
 #include "app/embedded_assets.hpp"
@@ -80,6 +82,49 @@ TEST(AssetHash, SipHash13MatchesReferenceOutputForEmptyInput) {
     got[8 + i] = static_cast<std::uint8_t>(h.h2 >> (8 * i));
   }
   EXPECT_TRUE(std::equal(got, got + 16, expected));
+}
+
+// The crypto library's SipHash with 1 compression and 3 finalization rounds and 16 bytes out.
+app::SipHash128 library_siphash13(std::uint64_t k0, std::uint64_t k1, std::string_view bytes) {
+  unsigned char key[16];
+  for (int i = 0; i < 8; ++i) {
+    key[i] = static_cast<unsigned char>(k0 >> (8 * i));
+    key[8 + i] = static_cast<unsigned char>(k1 >> (8 * i));
+  }
+  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+  std::size_t size = 16;
+  unsigned int c_rounds = 1, d_rounds = 3;
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
+                               OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c_rounds),
+                               OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d_rounds), OSSL_PARAM_construct_end()};
+  unsigned char out[16]{};
+  std::size_t out_len = 0;
+  EVP_MAC_init(ctx, key, sizeof key, params);
+  EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  EVP_MAC_final(ctx, out, &out_len, sizeof out);
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(mac);
+  app::SipHash128 h;
+  for (int i = 7; i >= 0; --i) {
+    h.h1 = (h.h1 << 8) | out[i];
+    h.h2 = (h.h2 << 8) | out[8 + i];
+  }
+  return h;
+}
+
+TEST(AssetHash, SipHash13MatchesTheCryptoLibraryAtEveryLengthAcrossBlocks) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text.push_back(static_cast<char>(0x80 + i * 7));  // high bytes too
+  for (const std::uint64_t seed : {0ull, 0xc3ccf665faacca5bull, ~0ull}) {
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+      const std::string_view part(text.data(), n);
+      const app::SipHash128 ours = app::siphash13_128(0, seed, part);
+      const app::SipHash128 theirs = library_siphash13(0, seed, part);
+      EXPECT_EQ(ours.h1, theirs.h1) << "length " << n << " seed " << seed;
+      EXPECT_EQ(ours.h2, theirs.h2) << "length " << n << " seed " << seed;
+    }
+  }
 }
 
 TEST(PackedFixture, EveryFileDecompressesToItsContent) {

@@ -34,7 +34,7 @@ struct SipHash128 {
   std::uint64_t h2 = 0;
 };
 
-// SipHash-1-3, 128-bit output. Throws std::runtime_error only when the crypto library lacks it.
+// SipHash-1-3, 128-bit output.
 SipHash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_view bytes);
 
 struct PhfHashes {

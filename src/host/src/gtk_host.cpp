@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "app/host/launch.hpp"
 #include "app/host/rules.hpp"
+#include "app/timeline.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
 
@@ -19,6 +21,8 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
+
+#include "app/host/page_timeline.hpp"
 
 #include <X11/Xlib.h>
 
@@ -83,6 +87,16 @@ class PendingReply {
   JSCContext* context_;
 };
 
+// The benchmark's timeline: the first call and the first reply of each command, and once the
+// first reply is in, the page's own Performance API entries.
+bool mark_first(std::string_view what, const std::string& cmd) {
+  if (!timeline::enabled()) return false;
+  static std::set<std::string> seen;  // main thread only
+  if (!seen.insert(std::string(what) + cmd).second) return false;
+  timeline::mark(std::string("main: ") + std::string(what), cmd);
+  return true;
+}
+
 struct Delivery {
   std::shared_ptr<PendingReply> pending;
   std::string text;
@@ -100,6 +114,7 @@ void deliver_on_main(std::shared_ptr<PendingReply> pending, std::string text, st
         try {
           d->pending->answer(d->text);
           logger().debug("bridge: {} answered {}", d->cmd, d->ok ? "ok" : "with an error");
+          mark_first("bridge reply", d->cmd);
         } catch (...) {
         }
         return G_SOURCE_REMOVE;
@@ -147,6 +162,8 @@ struct GtkHost::State final : public AppHandle {
   bool running = false;
   bool exit_requested = false;
   std::optional<bool> display_opened;  // set by prepare()
+  bool tray_asked = false;
+  std::optional<std::string> setup_failure;
 
   // AppHandle
   WindowHandle* window(std::string_view label) override {
@@ -171,6 +188,8 @@ struct GtkHost::State final : public AppHandle {
   };
   AppIndicator* add_indicator(const TrayIndicator& spec, std::string& error);
   void add_manifest_tray_icon();
+  void build_tray_when_loaded();
+  void build_tray();
   bool tray_can_be_shown() const;
   void build_view();
   void build_window();
@@ -311,7 +330,13 @@ void GtkHost::State::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<ServedAsset> served;
+  const double asked = timeline::enabled() ? timeline::now_ms() : 0.0;
   if (uri != nullptr && is_app_uri(uri)) served = serve_asset(context->assets, path != nullptr ? path : "");
+  if (timeline::enabled()) {
+    char took[48];
+    std::snprintf(took, sizeof took, " %zu bytes, %.3f ms", served ? served->body.size() : 0, timeline::now_ms() - asked);
+    timeline::mark("main: served", std::string(path != nullptr ? path : "") + took);
+  }
   if (!served) {
     GError* err = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri != nullptr ? uri : "");
     webkit_uri_scheme_request_finish_error(request, err);
@@ -409,6 +434,7 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     pending->answer(reply_error("no command handler is installed"));
     return;
   }
+  if (mark_first("bridge call", msg.cmd)) timeline::read_page_entries_later(view);
   std::string cmd = msg.cmd;
   builder.dispatcher->dispatch(cmd, msg.args_json, [pending, cmd](CommandResult result) {
     std::string text = result.ok ? reply_ok(result.body) : reply_error(result.body);
@@ -424,6 +450,7 @@ void GtkHost::State::build_view() {
   webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
   web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
+  timeline::mark("main: web context created");
   if (options.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started",
@@ -494,6 +521,7 @@ void GtkHost::State::build_view() {
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                       content_manager, "is-controlled-by-automation",
                                       options.automation ? TRUE : FALSE, nullptr));
+  timeline::mark("main: view created");
   GdkRGBA base{};
   if (gdk_rgba_parse(&base, std::string(kInterfaceBaseColour).c_str())) {
     webkit_web_view_set_background_color(view, &base);
@@ -592,10 +620,59 @@ void GtkHost::State::build_window() {
                    }),
                    this);
   main_window = std::make_unique<MainWindow>(main_widget);
+  timeline::mark("main: window built");
   webkit_web_view_load_uri(view, content_uri(spec->url).c_str());
+  timeline::mark("main: page load asked");
   if (spec->visible) {
     gtk_widget_show_all(main_widget);
     if (spec->focus) gtk_window_present(GTK_WINDOW(main_widget));
+  }
+  timeline::mark("main: window shown");
+}
+
+// The tray icons are made once the page has loaded: nothing on screen needs them before, and the
+// page's requests are answered on this thread. They are made in the loop's next turn after the
+// load ends (or fails), and at the latest kTrayLatestMs after the loop starts; at the default
+// priority, so that a page that redraws without pause never holds them back.
+constexpr guint kTrayLatestMs = 2000;
+
+void GtkHost::State::build_tray_when_loaded() {
+  static constexpr auto ask_tray = +[](gpointer self) -> gboolean {
+    auto* s = static_cast<State*>(self);
+    if (s->tray_asked) return G_SOURCE_REMOVE;
+    s->tray_asked = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT,
+                    [](gpointer self) -> gboolean {
+                      static_cast<State*>(self)->build_tray();
+                      return G_SOURCE_REMOVE;
+                    },
+                    self, nullptr);
+    return G_SOURCE_REMOVE;
+  };
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) ask_tray(self);
+                   }),
+                   this);
+  g_timeout_add(kTrayLatestMs, ask_tray, this);
+}
+
+// The manifest's own icon, then the set-up hook; a failure of the hook stops the program.
+void GtkHost::State::build_tray() {
+  if (exit_requested) return;
+  try {
+    add_manifest_tray_icon();
+    timeline::mark("main: manifest's tray icon made");
+    if (builder.setup) {
+      if (SetupResult failed = builder.setup(*this)) {
+        setup_failure = "setting up the application failed: " + *failed;
+        exit(kStartupFailureExitCode);
+        return;
+      }
+    }
+    timeline::mark("main: set-up hook's tray icon made");
+  } catch (const std::exception& e) {
+    setup_failure = e.what();
+    exit(kStartupFailureExitCode);
   }
 }
 
@@ -634,16 +711,15 @@ int GtkHost::run(AppBuilder builder, AppContext context) {
   }
   s.build_view();
   s.build_window();
-  s.add_manifest_tray_icon();
-  if (s.builder.setup) {
-    if (SetupResult failed = s.builder.setup(s)) throw std::runtime_error("setting up the application failed: " + *failed);
-  }
+  s.build_tray_when_loaded();
   if (!s.exit_requested) {
+    timeline::mark("main: event loop");
     s.running = true;
     gtk_main();
     s.running = false;
   }
   quit_pending_calls(s);
+  if (s.setup_failure) throw std::runtime_error(*s.setup_failure);
   return s.exit_code;
 }
 
