@@ -274,6 +274,41 @@ def sign_in_and_stored_session(w, p):
     p.wait_text('[data-testid="profile-name"]', name)
 
 
+# Records, at the first animation frame in which the main page is drawn, what that frame shows.
+WATCH_FIRST_MAIN_FRAME = """
+const text = (id) => (document.querySelector(`[data-testid=${id}]`)?.textContent ?? '').replace(/\\s+/g, ' ').trim();
+window.__firstMainFrame = null;
+const frame = () => {
+  const page = document.querySelector('[data-testid=main-page]');
+  if (page && page.getClientRects().length > 0) {
+    window.__firstMainFrame = {domains: text('header-domains'), modules: text('header-modules'),
+      memory: text('stat-memory'), strip: text('status-strip'), avatar: text('nav-account')};
+    return;
+  }
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
+"""
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def first_main_frame(w, p):
+    """The main page's first drawn frame already shows the engine's figures and the user, never the
+    fallbacks of calls that have not answered yet ("0 domains", "0 B", "?")."""
+    email, password, name = GRACE
+    sign_in_screen_shown(p)
+    fill(p, "email", email)
+    fill(p, "password", password)
+    p.js(WATCH_FIRST_MAIN_FRAME)
+    p.find("#auth-submit").click()
+    main_page_shown(p)
+    seen = p.wait("return window.__firstMainFrame;", what="a drawn frame of the main page")
+    check(re.fullmatch(r"[1-9][0-9]* domains", seen["domains"]) is not None, f"first frame's domains: {seen}")
+    check(re.fullmatch(r"[1-9][0-9]* modules", seen["modules"]) is not None, f"first frame's modules: {seen}")
+    check(" 0 B" not in " " + seen["memory"] and "All 0 security" not in seen["strip"], f"first frame: {seen}")
+    equal(seen["avatar"], "GH", "first frame's avatar")
+
+
 @case(vendor_script=["user %s %s %s" % GRACE])
 def overview(w, p):
     """The overview against the real engine: counts, the 38 domain tiles in reply order, alerts,

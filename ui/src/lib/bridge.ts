@@ -15,7 +15,18 @@ interface ReplyHandler {
 declare global {
 	interface Window {
 		webkit?: { messageHandlers?: { kavranel?: ReplyHandler } };
+		// Calls that the entry page sent before the modules loaded (app.html), by command.
+		__kvEarly?: Record<string, Promise<unknown> | undefined>;
 	}
+}
+
+/** The entry page's pending call of `cmd`, taken once, for a call without arguments. */
+function takeEarly(cmd: string, args: Record<string, unknown>): Promise<unknown> | undefined {
+	const early = typeof window === 'undefined' ? undefined : window.__kvEarly;
+	const reply = early?.[cmd];
+	if (!reply || Object.keys(args).length > 0) return undefined;
+	delete early[cmd];
+	return reply;
 }
 
 export class BridgeError extends Error {
@@ -58,8 +69,22 @@ export function unwrapReply(raw: unknown): unknown {
 	throw new BridgeError('Unreadable reply from the host');
 }
 
+/**
+ * A Performance API mark for the start-up timeline that the benchmark build reads; the first of
+ * each name only, so that the polling adds nothing.
+ */
+const marked = new Set<string>();
+export function markOnce(name: string): void {
+	if (marked.has(name)) return;
+	marked.add(name);
+	globalThis.performance?.mark?.(name);
+}
+
 export async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
-	return unwrapReply(await transport({ cmd, args }));
+	markOnce(`ui: call ${cmd}`);
+	const raw = await (takeEarly(cmd, args) ?? transport({ cmd, args }));
+	markOnce(`ui: reply ${cmd}`);
+	return unwrapReply(raw);
 }
 
 /** The text of a failed call, as shown to the user. */

@@ -134,3 +134,30 @@ describe('openUrl', () => {
 		await expect(client.openUrl('https://example.com')).resolves.toBe(false);
 	});
 });
+
+describe('the entry page\'s early call', () => {
+	afterEach(() => {
+		delete window.__kvEarly;
+	});
+
+	it('answers the first call of its command once, from the reply the entry page asked for', async () => {
+		const host = installFakeHost({ get_auth_state: loggedOut });
+		window.__kvEarly = { get_auth_state: Promise.resolve(JSON.stringify({ ok: true, value: signedIn() })) };
+		expect(await client.getAuthState()).toEqual(signedIn());
+		expect(host.count('get_auth_state')).toBe(0);
+		expect(await client.getAuthState()).toEqual(loggedOut);
+		expect(host.count('get_auth_state')).toBe(1);
+	});
+
+	it('gives a failed early call its fallback, and is never used for another command or with arguments', async () => {
+		const host = installFakeHost({ get_status: { domains: [], enabled_domains: 0, total_modules: 0, uptime_secs: 0 }, logout: loggedOut });
+		window.__kvEarly = { get_auth_state: Promise.resolve(JSON.stringify({ ok: false, error: 'no' })) };
+		expect(await client.getAuthState()).toEqual(loggedOut);
+		window.__kvEarly = { logout: Promise.resolve(JSON.stringify({ ok: true, value: signedIn() })) };
+		await client.getStatus();
+		expect(host.count('get_status')).toBe(1);
+		window.__kvEarly = { update_profile: Promise.resolve(JSON.stringify({ ok: true, value: { success: true, message: 'early', state: signedIn() } })) };
+		installFakeHost({ update_profile: { success: true, message: 'asked', state: signedIn() } });
+		expect((await client.updateProfile('Ann', null)).message).toBe('asked');
+	});
+});

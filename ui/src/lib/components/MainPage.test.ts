@@ -228,6 +228,29 @@ describe('update banner', () => {
 	});
 });
 
+describe('first frame', () => {
+	const drawn = () => screen.getByTestId('main-page').style.display !== 'none';
+
+	it('is drawn only once the first refresh has answered, with the engine figures and the user', async () => {
+		const auth = deferred();
+		await mount(engine({ get_auth_state: () => auth.promise }));
+		expect(drawn()).toBe(false);
+		auth.resolve(signedIn());
+		await vi.advanceTimersByTimeAsync(0);
+		expect(drawn()).toBe(true);
+		expect(text('header-modules')).toBe('4 modules');
+		expect(text('header-domains')).toBe('1 domains');
+		expect(text('nav-account')).toBe('AB');
+	});
+
+	it('is drawn at the next cycle when a reply of the first never comes', async () => {
+		await mount(engine({ get_status: () => new Promise(() => {}) }));
+		expect(drawn()).toBe(false);
+		await vi.advanceTimersByTimeAsync(5000);
+		expect(drawn()).toBe(true);
+	});
+});
+
 describe('views', () => {
 	it('shows every fallback text when all calls fail', async () => {
 		await mount({});
