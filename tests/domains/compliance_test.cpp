@@ -15,12 +15,6 @@ namespace {
 
 using namespace kavranel::domain_test;
 
-std::vector<Sample> samples_of(const std::vector<double>& values) {
-  std::vector<Sample> s;
-  for (double v : values) s.push_back({"s", v});
-  return s;
-}
-
 TEST(PercentRemaining, OneHundredLessTheMeanAsAPercentage) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -61,11 +61,17 @@ TierCapacities cache_tiers(A... args) {
   return std::make_unique<M>(args...)->cache.capacities();
 }
 
+// One sample for each value.
+inline std::vector<Sample> samples_of(const std::vector<double>& values) {
+  std::vector<Sample> samples;
+  for (double v : values) samples.push_back({"s", v});
+  return samples;
+}
+
 // A window's reducer over samples of the values (the window is a locked sample window).
 template <class Window>
 double reduce_samples(const Window& window, const std::vector<double>& values) {
-  std::vector<Sample> samples;
-  for (double v : values) samples.push_back({"s", v});
+  const std::vector<Sample> samples = samples_of(values);
   return window.read([&](const auto& w) { return w.reducer(samples); });
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,14 +31,8 @@ TierCapacities tiers(const Cache& cache) {
   return cache.capacities();
 }
 
-[[maybe_unused]] std::vector<Sample> samples(std::initializer_list<double> values) {
-  std::vector<Sample> out;
-  for (double v : values) out.push_back(Sample{"s", v});
-  return out;
-}
-
 [[maybe_unused]] double run(Reducer r, std::initializer_list<double> values) {
-  const auto s = samples(values);
+  const auto s = domain_test::samples_of(values);
   return r(std::span<const Sample>(s));
 }
 
