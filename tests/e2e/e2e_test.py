@@ -676,7 +676,8 @@ def what_a_person_sees(w, p):
 @case(vendor_script=["user %s %s %s" % GRACE])
 def quit_while_pending(w, p):
     """Closing the window while a browser sign-in waits for its callback, and while a sign-in waits
-    on a silent service: the program ends promptly with its usual exit code (0), every time."""
+    on a silent service (one that never answers the TLS handshake, one that answers it and then
+    says nothing): the program ends promptly with its usual exit code (0), every time."""
     import os
     import stat
     real, code_file = w.options.program, os.path.join(w.root, "exit-code")
@@ -696,14 +697,23 @@ def quit_while_pending(w, p):
         p.find("#oauth-google").click()
         poll(lambda: w.opened_urls()[before:], "the start address handed to the default browser")
 
-    def sign_in_on_a_silent_service(p):
-        w.vendor.apply("mode silent")
-        fill(p, "email", GRACE[0])
-        fill(p, "password", GRACE[1])
-        p.find("#auth-submit").click()
-        p.wait_text("#auth-submit", "Signing in...")
+    def sign_in_on_a_silent_service(mode):
+        def pending(p):
+            w.vendor.apply(f"mode {mode}")
+            fill(p, "email", GRACE[0])
+            fill(p, "password", GRACE[1])
+            p.find("#auth-submit").click()
+            p.wait_text("#auth-submit", "Signing in...")
+            # The service holds the sign-in's connection without a word, and the sign-in waits on it.
+            poll(lambda: w.vendor.held() == 1, f"the {mode} service holding the sign-in's connection")
+            equal(p.text_of("#auth-submit"), "Signing in...", f"the sign-in waiting on the {mode} service")
+            check(not p.js("return !!document.querySelector('[data-testid=auth-error]');"),
+                  f"no error shown while the {mode} service is silent")
+        pending.__name__ = f"sign_in_on_a_{mode}_service"
+        return pending
 
-    for pending in (browser_sign_in_waiting, sign_in_on_a_silent_service):
+    for pending in (browser_sign_in_waiting, sign_in_on_a_silent_service("mute"),
+                    sign_in_on_a_silent_service("silent")):
         if os.path.exists(code_file):
             os.remove(code_file)
         p = w.start_program()
@@ -717,6 +727,7 @@ def quit_while_pending(w, p):
         poll(lambda: os.path.exists(code_file), f"the program ends ({pending.__name__})", timeout=10)
         with open(code_file) as f:
             equal(f.read().strip(), "0", f"exit code after closing the window ({pending.__name__})")
+        poll(lambda: w.vendor.held() == 0, f"the vendor's connections released ({pending.__name__})", timeout=10)
         w._stop_driver_and_program()
         w.vendor.apply("mode normal")
 

@@ -116,6 +116,16 @@ class FakeVendor:
         if answer != "ok":
             raise RuntimeError(f"fake-vendor did not accept {line!r}: {answer!r}")
 
+    def held(self):
+        """The connections that a silent mode of the vendor holds open now."""
+        self.process.proc.stdin.write(b"held\n")
+        self.process.proc.stdin.flush()
+        answer = self.process.proc.stdout.readline().decode().strip()
+        key, _, count = answer.partition(" ")
+        if key != "held" or not count.isdigit():
+            raise RuntimeError(f"fake-vendor did not answer 'held': {answer!r}")
+        return int(count)
+
     def stop(self):
         try:
             self.process.proc.stdin.write(b"quit\n")

@@ -136,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"duplicate_success", [](auto& v) { reply(v, 200, R"({"success":true,"success":true,"message":""})"); }, "", true, "Invalid server response: the reply gives the same detail twice"},
         Failure{"email_not_text", [](auto& v) { reply(v, 200, R"({"success":true,"message":"","email":3})"); }, "", true, "Invalid server response: the e-mail address in the reply is not text"},
         Failure{"closed_port", nullptr, "closed", true, "Cannot reach server: the server refused the connection"},
-        Failure{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true, "Cannot reach server: ", true},
+        // A service that never says a word, before or after the TLS handshake: the client gives up.
+        Failure{"silent_before_handshake", [](auto& v) { v.set_mode(kvtest::VendorMode::Mute); }, "", true,
+                "Cannot reach server: the server did not answer in time", true},
+        Failure{"silent_after_handshake", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, "", true,
+                "Cannot reach server: the server did not answer in time", true},
         Failure{"stalled_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Stall); }, "", true, "Cannot reach server: ", true},
         // A reply that trickles in is cut off by the call's total time limit, an endless one at the
         // size cap (memory stays flat: nothing past the cap is kept).

@@ -99,8 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, false, kNoUpdate,
                   "[WARN] Failed to parse version info: the reply is larger than 262144 bytes"},
         CheckCase{"closed_port", nullptr, true, kNoUpdate, "[app_lib::updater][WARN] Failed to check for updates: "},
-        CheckCase{"silent_server", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, false, kNoUpdate,
-                  "[WARN] Failed to check for updates: ", true}));
+        CheckCase{"silent_before_handshake", [](auto& v) { v.set_mode(kvtest::VendorMode::Mute); }, false, kNoUpdate,
+                  "[WARN] Failed to check for updates: the server did not answer in time", true},
+        CheckCase{"silent_after_handshake", [](auto& v) { v.set_mode(kvtest::VendorMode::Silent); }, false, kNoUpdate,
+                  "[WARN] Failed to check for updates: the server did not answer in time", true}));
 
 }  // namespace
 }  // namespace app

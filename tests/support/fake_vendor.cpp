@@ -117,6 +117,7 @@ struct FakeVendor::Impl {
   std::vector<RecordedRequest> log;
 
   std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> held{0};
   std::thread acceptor_thread;
   std::mutex threads_mu;
   std::vector<std::thread> workers;
@@ -201,6 +202,23 @@ struct FakeVendor::Impl {
     return true;
   }
 
+  // Counts a connection as held while it lives.
+  struct Hold {
+    std::atomic<std::size_t>& n;
+    explicit Hold(std::atomic<std::size_t>& count) : n(count) { ++n; }
+    ~Hold() { --n; }
+  };
+
+  // Reads and drops whatever the client sends until it gives up (or the vendor ends), so that the
+  // connection is closed by the client and never reset by this end.
+  template <class Stream>
+  void hold_silently(Stream& s) {
+    const Hold hold(held);
+    char buf[4096];
+    asio::error_code ec;
+    while (!ec && !stopping) s.read_some(asio::buffer(buf), ec);
+  }
+
   void serve(tcp::socket sock) {
     VendorMode m;
     {
@@ -208,14 +226,17 @@ struct FakeVendor::Impl {
       m = mode;
     }
     asio::error_code ec;
-    if (m == VendorMode::Silent) {
-      char c;
-      sock.read_some(asio::buffer(&c, 1), ec);  // until the client gives up or the server stops
+    if (m == VendorMode::Mute) {
+      hold_silently(sock);
       return;
     }
     asio::ssl::stream<tcp::socket> tls_stream(std::move(sock), tls);
     tls_stream.handshake(asio::ssl::stream_base::server, ec);
     if (ec) return;
+    if (m == VendorMode::Silent) {
+      hold_silently(tls_stream);
+      return;
+    }
     RecordedRequest r;
     if (!read_request(tls_stream, r)) return;
     if (m == VendorMode::Stall) {
@@ -223,8 +244,7 @@ struct FakeVendor::Impl {
         std::lock_guard lock(mu);
         log.push_back(r);
       }
-      char c;
-      tls_stream.read_some(asio::buffer(&c, 1), ec);
+      hold_silently(tls_stream);
       return;
     }
     if (m == VendorMode::Trickle || m == VendorMode::Endless) {
@@ -341,6 +361,8 @@ void FakeVendor::clear_overrides() {
   impl_->overrides.clear();
 }
 
+std::size_t FakeVendor::held() const { return impl_->held; }
+
 std::vector<RecordedRequest> FakeVendor::requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->log;
@@ -370,6 +392,7 @@ bool FakeVendor::apply(std::string_view line) {
     std::string m;
     in >> m;
     if (m == "normal") set_mode(VendorMode::Normal);
+    else if (m == "mute") set_mode(VendorMode::Mute);
     else if (m == "silent") set_mode(VendorMode::Silent);
     else if (m == "stall") set_mode(VendorMode::Stall);
     else if (m == "trickle") set_mode(VendorMode::Trickle);

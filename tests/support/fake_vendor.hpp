@@ -33,8 +33,9 @@ Pki make_pki(const std::filesystem::path& dir = KV_TEST_PKI_DIR);
 
 enum class VendorMode {
   Normal,
-  Silent,  // accepts the TCP connection and never answers (not even the TLS handshake)
-  Stall,   // completes the TLS handshake, reads the request and never answers
+  Mute,    // accepts the TCP connection and never answers, not even the TLS handshake
+  Silent,  // completes the TLS handshake and then sends nothing
+  Stall,   // completes the TLS handshake, reads and records the request and never answers
   Trickle, // answers a head, then the body 4 bytes a second
   Endless, // answers a head, then a body that never ends, as fast as the client reads it
 };
@@ -67,12 +68,15 @@ class FakeVendor {
   void override_reply(const std::string& path, int status, const std::string& body);
   void clear_overrides();
   std::vector<RecordedRequest> requests() const;
+  // Connections that a silent mode holds open now: accepted (Mute) or past the handshake (Silent,
+  // Stall). A client that gives up or the vendor's end releases them.
+  std::size_t held() const;
 
   // One scripting line; false when it is not understood. Commands:
   //   user <email> <password> <name...>
   //   publish <version> <download_url> <notes...>
   //   unpublish
-  //   mode normal|silent|stall|trickle|endless
+  //   mode normal|mute|silent|stall|trickle|endless
   //   oauth <email> <name...>
   //   override <path> <status> <body...>
   //   clear-overrides

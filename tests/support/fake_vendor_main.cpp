@@ -4,8 +4,9 @@
 //
 // Prints, one per line: "port N", "ca PATH", "base_url URL", "manifest_url URL", then "ready".
 // Afterwards every line on the standard input is a scripting command (see FakeVendor::apply),
-// answered with "ok" or "error"; "quit" ends the program, as do SIGINT and SIGTERM. The end of
-// the standard input does not end it.
+// answered with "ok" or "error"; "held" is answered with "held N", the connections that a silent
+// mode holds open now (FakeVendor::held); "quit" ends the program, as do SIGINT and SIGTERM. The
+// end of the standard input does not end it.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
       std::string line;
       while (std::getline(std::cin, line)) {
         if (line == "quit") break;
+        if (line == "held") {
+          std::cout << "held " << vendor.held() << std::endl;
+          continue;
+        }
         std::cout << (vendor.apply(line) ? "ok" : "error") << std::endl;
       }
       if (std::cin) ::kill(::getpid(), SIGTERM);
