@@ -1,5 +1,6 @@
 #include "app/http.hpp"
 
+#include <filesystem>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -14,6 +15,32 @@ namespace {
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// True when `dir` holds certificates under their subject-hash names ("5ad8a5d6.0"), as
+// c_rehash and update-ca-certificates lay them out.
+bool holds_hashed_certificates(const char* dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == 10 && name.compare(8, 2, ".0") == 0 &&
+        name.find_first_not_of("0123456789abcdef") == 8)
+      return true;
+  }
+  return false;
+}
+
+// The system's trust anchors are the same two places curl looks at by default: its CA bundle and
+// its CA directory. Where the directory is laid out by subject hash it alone is used: a
+// verification then reads the one or two CA certificates it needs, where the bundle would be
+// parsed whole (some hundred certificates) into a fresh store at every call, a burst of memory
+// that each worker thread's heap kept. Decided once per run.
+void use_system_trust_anchors(CURL* h) {
+  static const bool directory_alone = [h] {
+    char* path = nullptr;
+    return curl_easy_getinfo(h, CURLINFO_CAPATH, &path) == CURLE_OK && path && holds_hashed_certificates(path);
+  }();
+  if (directory_alone) curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
 }
 
 struct Transfer {
@@ -111,6 +138,7 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  use_system_trust_anchors(h);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, on_ssl_ctx);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
