@@ -4,6 +4,8 @@
 
 #include <brotli/decode.h>
 
+#include "kavranel/core/utf8.hpp"
+
 namespace app {
 
 namespace {
@@ -57,36 +59,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at s[i], or the number of bytes of its longest
-// well-formed prefix as a negative number (at least one byte is always consumed).
-int utf8_sequence(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  int len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return -k;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    const unsigned char min = k == 1 ? lo : 0x80;
-    const unsigned char max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) return -k;
-  }
-  return len;
 }
 
 }  // namespace
@@ -173,14 +145,13 @@ std::string percent_decode_path(std::string_view raw) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const int n = utf8_sequence(bytes, i);
-    if (n > 0) {
-      out.append(bytes, i, static_cast<std::size_t>(n));
-      i += static_cast<std::size_t>(n);
+    const kavranel::utf8::Step step = kavranel::utf8::decode(bytes, i);
+    if (step.code_point) {
+      out.append(bytes, i, step.length);
     } else {
-      out.append("\xEF\xBF\xBD");
-      i += static_cast<std::size_t>(-n);
+      out.append("\xEF\xBF\xBD");  // one U+FFFD for each ill-formed part
     }
+    i += step.length;
   }
   return out;
 }
@@ -217,9 +188,9 @@ std::string content_type_for(std::string_view key, std::span<const std::uint8_t>
   // No known extension: text when the content is UTF-8 without NUL bytes.
   const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
   for (std::size_t i = 0; i < text.size();) {
-    const int n = utf8_sequence(text, i);
-    if (n <= 0 || text[i] == '\0') return "application/octet-stream";
-    i += static_cast<std::size_t>(n);
+    const kavranel::utf8::Step step = kavranel::utf8::decode(text, i);
+    if (!step.code_point || text[i] == '\0') return "application/octet-stream";
+    i += step.length;
   }
   return "text/plain";
 }

@@ -103,10 +103,10 @@ TEST(Smoothers, ExactValuesOnTheirExamples) {
   EXPECT_EQ(s, 0.525);
 
   s = 1.0;
-  smooth::ewma_80(s, one);
+  smooth::ewma_smooth_80(s, one);
   EXPECT_EQ(s, 0.8 * 1.0 + 0.2 * 1.0);
   s = 0.0;
-  smooth::ewma_85(s, one);
+  smooth::ewma_smooth_85(s, one);
   EXPECT_EQ(s, 0.15);
 
   std::uint64_t c = 7;
@@ -166,7 +166,7 @@ TEST(Containers, ConstructionReservesWhereACapacityIsGiven) {
   RingBuffer<int> rb(256, 16);
   EXPECT_GE(rb.entries.capacity(), 256u);
 
-  SampleWindow<> w(4096, reduce::percent_above_half);
+  SampleWindow<> w(4096, reduce::percent_above_half_or_hundred);
   EXPECT_EQ(w.samples.capacity(), 0u);
   EXPECT_FALSE(w.value.has_value());
   EXPECT_FALSE(w.second.has_value());

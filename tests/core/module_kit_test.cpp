@@ -15,7 +15,7 @@ namespace {
 class PairModule : public kit::Module<PairModule> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"sla_cache", 2 * MiB}, kit::Component{"sla_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{};
+  static constexpr kit::FullSizes spec{};
   TextCache cache{spec.cache_capacity};
   kit::FullBlocks<> blocks{spec};
 };
@@ -146,7 +146,7 @@ TEST(ModuleKit, SeverityText) {
 }
 
 TEST(ModuleKit, FullBlocksTakeTheirSpec) {
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes spec{.cache_capacity = 50000,
                                       .bucket_count = 8,
                                       .per_bucket = 30,
                                       .window_capacity = 2048,
@@ -194,7 +194,7 @@ std::vector<std::string> block_order(const B& b) {
 
 TEST(ModuleKit, BlockShapesSetOrderAndTextList) {
   using Names = std::vector<std::string>;
-  static constexpr kit::FullSpec spec{.map_max = 300, .retention_secs = 0};
+  static constexpr kit::FullSizes spec{.map_max = 300, .retention_secs = 0};
   kit::FullBlocks<> standard(spec);
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> index_first(spec);
   kit::ShapedBlocks<kit::no_text_list> no_list(spec);

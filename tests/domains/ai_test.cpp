@@ -128,7 +128,7 @@ std::uint64_t audit_room(const T& a) {
 }
 
 template <class T>
-constexpr bool absent = std::is_same_v<std::remove_cvref_t<T>, Absent>;
+constexpr bool absent = std::is_same_v<std::remove_cvref_t<T>, kit::Absent>;
 
 template <class B>
 Blocks inspect(const B& b) {

@@ -21,8 +21,6 @@
 namespace kavranel::darkweb {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(DarkwebModules, FreshModulesHoldTheirDefaults) {

@@ -22,8 +22,6 @@
 namespace kavranel::deception {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 using namespace kavranel::domain_test;
 

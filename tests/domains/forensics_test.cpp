@@ -21,8 +21,6 @@
 namespace kavranel::forensics {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(ForensicsModules, FullTemplateSettings) {

@@ -21,8 +21,6 @@
 namespace kavranel::mgmt {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(MgmtModules, FullTemplateSettings) {
@@ -37,8 +35,8 @@ TEST(MgmtModules, FullTemplateSettings) {
   expect_blocks(feed->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 20000, std::nullopt});
   expect_blocks(gateway->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 20000, std::nullopt});
   expect_blocks(config->blocks, {2048, mean_or_hundred, 128, ewma_smooth, 0.0, 20000, std::nullopt});
-  expect_blocks(devices->blocks, {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::nullopt});
-  expect_blocks(updates->blocks, {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::nullopt});
+  expect_blocks(devices->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
+  expect_blocks(updates->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
 
   EXPECT_EQ(health->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   EXPECT_EQ(feed->cache.capacities(), (TierCapacities{3819, 2360, 3821}));

@@ -50,7 +50,7 @@ TEST(OpsModules, CacheTiersSplitTheirCapacity) {
 
 TEST(OpsModules, FullTemplateBlocks) {
   const auto runbook = std::make_unique<RunbookEngine>();
-  expect_blocks(runbook->blocks, {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::nullopt});
+  expect_blocks(runbook->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
   const auto sla = std::make_unique<SlaTracker>();
   expect_blocks(sla->blocks, {4096, percent_above_half_or_hundred, 128, ewma_smooth, 0.0, 20000, std::nullopt});
 
@@ -68,10 +68,10 @@ struct ReducerCase {
 
 TEST(OpsReducers, SharedReducersOnTheirExamples) {
   const ReducerCase cases[] = {
-      {"percent_above_half empty", percent_above_half, {}, 0.0},
-      {"percent_above_half one half", percent_above_half, {0.5}, 0.0},
-      {"percent_above_half split", percent_above_half, {0.6, 0.4}, 50.0},
-      {"percent_above_half NaN", percent_above_half, {nan_value, 0.9}, 50.0},
+      {"percent_above_half_or_zero empty", percent_above_half_or_zero, {}, 0.0},
+      {"percent_above_half_or_zero one half", percent_above_half_or_zero, {0.5}, 0.0},
+      {"percent_above_half_or_zero split", percent_above_half_or_zero, {0.6, 0.4}, 50.0},
+      {"percent_above_half_or_zero NaN", percent_above_half_or_zero, {nan_value, 0.9}, 50.0},
       {"or_hundred empty", percent_above_half_or_hundred, {}, 100.0},
       {"or_hundred one half", percent_above_half_or_hundred, {0.5}, 0.0},
       {"or_hundred split", percent_above_half_or_hundred, {0.6, 0.4}, 50.0},

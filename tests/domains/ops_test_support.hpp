@@ -20,11 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "kavranel/ops/template.hpp"
+#include "kavranel/core/module.hpp"
 
 namespace kavranel::ops_test {
 
-using namespace kavranel::ops;
+using namespace kavranel::reduce;
+using namespace kavranel::smooth;
 
 template <class Cache>
 TierCapacities tiers(const Cache& cache) {

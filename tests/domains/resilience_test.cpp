@@ -21,8 +21,6 @@
 namespace kavranel::resilience {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(ResilienceModules, FreshModulesHoldTheirDefaults) {

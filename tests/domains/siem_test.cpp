@@ -21,8 +21,6 @@
 namespace kavranel::siem {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 template <class M>
@@ -119,17 +117,17 @@ TEST(SiemComponents, LogStorageKeepsSizeAndRetentionTwice) {
 TEST(SiemComponents, FullTemplateSettings) {
   const auto correlation = std::make_unique<SiemCorrelation>();
   expect_blocks(correlation->blocks,
-                {4096, percent_above_half, 128, ewma_smooth, 0.0, 50000, std::chrono::seconds(600)});
+                {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 50000, std::chrono::seconds(600)});
   EXPECT_EQ(correlation->size_limit, 10000u);
   const auto manager = std::make_unique<SiemAlertManager>(10000);
   expect_blocks(manager->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 10000, std::nullopt});
   const auto audit = std::make_unique<SiemAuditTrail>(10000);
   expect_blocks(audit->blocks,
-                {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(7776000)});
+                {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(7776000)});
   EXPECT_EQ(audit->start_value, 1u);
   const auto compliance = std::make_unique<SiemCompliance>(10000);
   expect_blocks(compliance->blocks,
-                {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(2592000)});
+                {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(2592000)});
   const auto collector = std::make_unique<SiemLogCollector>(10000);
   expect_blocks(collector->blocks, {4096, mean_value, 8192, ewma_smooth_slow, 0.0, 10000, std::nullopt});
   const auto forwarder = std::make_unique<SiemForwarder>(5000);

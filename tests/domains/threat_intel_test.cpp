@@ -21,8 +21,6 @@
 namespace kavranel::threat_intel {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(ThreatIntelModules, FullTemplateSettings) {
@@ -31,10 +29,10 @@ TEST(ThreatIntelModules, FullTemplateSettings) {
   const auto reputation = std::make_unique<ReputationEngine>();
   const auto correlator = std::make_unique<ThreatCorrelator>(2);
   expect_blocks(feeds->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 10000, std::chrono::seconds(86400)});
-  expect_blocks(iocs->blocks, {4096, percent_above_half, 128, ewma_smooth, 0.0, 10000, std::nullopt});
+  expect_blocks(iocs->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
   expect_blocks(reputation->blocks, {8192, mean_value, 256, ewma_smooth_slow, 0.0, 500000, std::nullopt});
   expect_blocks(correlator->blocks,
-                {4096, percent_above_half, 128, ewma_smooth, 0.0, 100000, std::chrono::seconds(604800)});
+                {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 100000, std::chrono::seconds(604800)});
   EXPECT_EQ(feeds->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   EXPECT_EQ(iocs->cache.capacities(), tier_shares(500000));
   EXPECT_EQ(reputation->cache.capacities(), tier_shares(500000));

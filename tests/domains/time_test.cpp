@@ -21,8 +21,6 @@
 namespace kavranel::time {
 namespace {
 
-using namespace kavranel::ops;
-
 using namespace kavranel::ops_test;
 
 TEST(TimeModules, FreshModulesHoldTheirDefaults) {

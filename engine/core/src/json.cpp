@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kavranel/core/utf8.hpp"
+
 namespace kavranel::json {
 
 std::string format_double(double v) {
@@ -27,35 +29,10 @@ std::string format_double(double v) {
   return s;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at p, or 0 when it is not one.
-std::size_t utf8_sequence(const unsigned char* p, std::size_t left) {
-  const unsigned char c = p[0];
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-  else return 0;
-  if (left < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return 0;
-  return n;
-}
-
-}  // namespace
-
 std::optional<SerializationError> utf8_error(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8_sequence(p + i, text.size() - i);
-    if (n == 0) {
+    const utf8::Step step = utf8::decode(text, i);
+    if (!step.code_point) {
       // The library's own wording for the fault.
       try {
         (void)nlohmann::json(std::string(text)).dump();
@@ -64,7 +41,7 @@ std::optional<SerializationError> utf8_error(std::string_view text) {
       }
       return SerializationError{"invalid UTF-8 byte at index " + std::to_string(i)};
     }
-    i += n;
+    i += step.length;
   }
   return std::nullopt;
 }
@@ -93,13 +70,13 @@ void append_string(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t n = utf8_sequence(p + i, text.size() - i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
+    const utf8::Step step = utf8::decode(text, i);
+    if (!step.code_point) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for each byte of an ill-formed sequence
       ++i;
     } else {
-      out.append(text.substr(i, n));
-      i += n;
+      out.append(text.substr(i, step.length));
+      i += step.length;
     }
   }
   out += '"';

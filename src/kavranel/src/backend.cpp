@@ -9,15 +9,13 @@
 #include <map>
 #include <unistd.h>
 
+#include "kavranel/core/clock.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
 
 namespace kavranel {
 
-std::int64_t unix_seconds_now() {
-  using namespace std::chrono;
-  return floor<seconds>(system_clock::now()).time_since_epoch().count();
-}
+std::int64_t unix_seconds_now() { return unix_seconds(std::chrono::system_clock::now()); }
 
 int open_own_statm() { return ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC); }
 

@@ -3,30 +3,10 @@
 #include <chrono>
 
 #include "kavranel/ai/tables.hpp"
+#include "kavranel/core/tables.hpp"
 
 namespace kavranel::ai {
 namespace {
-
-template <class T, std::size_t N>
-std::vector<T> list_of(const std::array<T, N>& table) {
-  std::vector<T> out;
-  out.reserve(N);
-  out.assign(table.begin(), table.end());
-  return out;
-}
-
-template <std::size_t N>
-HashSet<std::string> text_set_of(const std::array<std::string_view, N>& table) {
-  HashSet<std::string> out;
-  out.reserve(N);
-  for (std::string_view v : table) out.emplace(v);
-  return out;
-}
-
-template <class T, std::size_t N>
-HashSet<T> set_of(const std::array<T, N>& table) {
-  return HashSet<T>(table.begin(), table.end());
-}
 
 HashMap<std::string_view, ModelPricing> price_map() {
   // Built in table order; a repeated id would replace the earlier row.
@@ -69,10 +49,10 @@ AgentPermissions::AgentPermissions() = default;
 AgentPermissions::~AgentPermissions() = default;
 
 AgentNetworkFence::AgentNetworkFence()
-    : blocked_hosts(text_set_of(kBlockedHosts)),
+    : blocked_hosts(set_of(kBlockedHosts)),
       allowed_protocols(set_of(kAllowedProtocols)),
       allowed_ports(set_of(kAllowedPorts)),
-      embargoed_countries(text_set_of(kEmbargoedCountries)),
+      embargoed_countries(set_of(kEmbargoedCountries)),
       window(50, &fold_connections),
       tracked(5000, std::chrono::seconds(kRetentionSecs)) {}
 AgentNetworkFence::~AgentNetworkFence() = default;
@@ -140,7 +120,7 @@ AgenticLoopDetect::~AgenticLoopDetect() = default;
 ContextStuffingGuard::ContextStuffingGuard() = default;
 ContextStuffingGuard::~ContextStuffingGuard() = default;
 
-AgentIdentityAttest::AgentIdentityAttest() : reserved_identities(text_set_of(kReservedIdentities)) {}
+AgentIdentityAttest::AgentIdentityAttest() : reserved_identities(set_of(kReservedIdentities)) {}
 AgentIdentityAttest::~AgentIdentityAttest() = default;
 
 DelegationChainAudit::DelegationChainAudit() = default;

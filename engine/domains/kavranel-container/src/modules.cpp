@@ -1,21 +1,8 @@
 #include "kavranel/container/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::container {
-namespace {
-
-template <std::size_t N>
-HashSet<std::string> set_of(const std::array<std::string_view, N>& table) {
-  HashSet<std::string> out;
-  for (std::string_view t : table) out.emplace(t);
-  return out;
-}
-
-template <std::size_t N>
-std::vector<std::string> texts_of(const std::array<std::string_view, N>& table) {
-  return std::vector<std::string>(table.begin(), table.end());
-}
-
-}  // namespace
 
 ImageScanner::ImageScanner() = default;
 ImageScanner::~ImageScanner() = default;

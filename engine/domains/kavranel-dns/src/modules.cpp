@@ -50,7 +50,7 @@ DohProxy::~DohProxy() = default;
 DnsCache::DnsCache(std::uint64_t capacity) : cache(capacity), setting_a(capacity) {}
 DnsCache::~DnsCache() = default;
 
-DnsQueryLog::DnsQueryLog(std::uint64_t capacity) : cache(capacity), blocks(spec_for(capacity)), setting_a(capacity) {}
+DnsQueryLog::DnsQueryLog(std::uint64_t capacity) : cache(capacity), blocks(sizes_for(capacity)), setting_a(capacity) {}
 DnsQueryLog::~DnsQueryLog() = default;
 
 }  // namespace kavranel::dns

@@ -1,25 +1,8 @@
 #include "kavranel/email/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::email {
-namespace {
-
-template <std::size_t N>
-std::vector<std::string> texts_of(const std::array<std::string_view, N>& table) {
-  std::vector<std::string> out;
-  out.reserve(N);
-  for (std::string_view t : table) out.emplace_back(t);
-  return out;
-}
-
-template <std::size_t N>
-HashSet<std::string> set_of(const std::array<std::string_view, N>& table) {
-  HashSet<std::string> out;
-  out.reserve(N);
-  for (std::string_view t : table) out.emplace(t);
-  return out;
-}
-
-}  // namespace
 
 SpamFilter::SpamFilter(double threshold) : phrases(texts_of(spam_phrases)), threshold(threshold) {}
 SpamFilter::~SpamFilter() = default;

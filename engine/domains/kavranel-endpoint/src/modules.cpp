@@ -1,34 +1,21 @@
 #include "kavranel/endpoint/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::endpoint {
-namespace {
-
-template <std::size_t N>
-std::vector<std::string> copy_rows(const std::array<std::string_view, N>& rows) {
-  return std::vector<std::string>(rows.begin(), rows.end());
-}
-
-template <std::size_t N>
-TextSet set_of(const std::array<std::string_view, N>& rows) {
-  TextSet set;
-  for (std::string_view row : rows) set.emplace(row);
-  return set;
-}
-
-}  // namespace
 
 UsbGuard::UsbGuard() : byte_codes(std::vector<std::uint8_t>{0, 6}) {}
 UsbGuard::~UsbGuard() = default;
 
 RansomwareDetector::RansomwareDetector()
     : extensions(set_of(ransomware_extensions)),
-      note_names(copy_rows(ransom_note_names)),
+      note_names(texts_of(ransom_note_names)),
       indicator_names(set_of(ransomware_indicators)) {}
 RansomwareDetector::~RansomwareDetector() = default;
 
 ClipboardMonitor::ClipboardMonitor() = default;
 ClipboardMonitor::~ClipboardMonitor() = default;
-FileIntegrity::FileIntegrity() : patterns(copy_rows(ignored_file_patterns)) {}
+FileIntegrity::FileIntegrity() : patterns(texts_of(ignored_file_patterns)) {}
 FileIntegrity::~FileIntegrity() = default;
 KernelMonitor::KernelMonitor() = default;
 KernelMonitor::~KernelMonitor() = default;
@@ -36,9 +23,9 @@ LoginMonitor::LoginMonitor() = default;
 LoginMonitor::~LoginMonitor() = default;
 PrivilegeMonitor::PrivilegeMonitor() = default;
 PrivilegeMonitor::~PrivilegeMonitor() = default;
-ProcessMonitor::ProcessMonitor() : tool_names(copy_rows(attack_tool_names)) {}
+ProcessMonitor::ProcessMonitor() : tool_names(texts_of(attack_tool_names)) {}
 ProcessMonitor::~ProcessMonitor() = default;
-RegistryMonitor::RegistryMonitor() : paths(copy_rows(watched_system_files)) {}
+RegistryMonitor::RegistryMonitor() : paths(texts_of(watched_system_files)) {}
 RegistryMonitor::~RegistryMonitor() = default;
 ScheduledTasks::ScheduledTasks() = default;
 ScheduledTasks::~ScheduledTasks() = default;

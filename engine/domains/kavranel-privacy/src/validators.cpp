@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "kavranel/core/utf8.hpp"
+
 namespace kavranel::privacy {
 namespace {
 
@@ -16,31 +18,9 @@ struct CodePoint {
 constexpr char32_t kNotACharacter = 0xFFFFFFFF;
 
 CodePoint next_code_point(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    return {kNotACharacter, 1};
-  }
-  if (s.size() < len) return {kNotACharacter, 1};
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return {kNotACharacter, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {kNotACharacter, 1};
-  return {cp, len};
+  const utf8::Step step = utf8::decode(s, 0);
+  if (!step.code_point) return {kNotACharacter, 1};
+  return {*step.code_point, step.length};
 }
 
 // The Unicode White_Space property.

@@ -6,15 +6,15 @@ SiemCorrelation::SiemCorrelation() = default;
 SiemCorrelation::~SiemCorrelation() = default;
 
 SiemAlertManager::SiemAlertManager(std::uint64_t size)
-    : cache(size), blocks(ops::with_tracked(spec, size), ops::ewma_smooth), size_limit(size) {}
+    : cache(size), blocks(kit::with_map_max(sizes, size), smooth::ewma_smooth), size_limit(size) {}
 SiemAlertManager::~SiemAlertManager() = default;
 
 SiemAuditTrail::SiemAuditTrail(std::uint64_t size)
-    : cache(size), blocks(ops::with_tracked(spec, size), ops::ewma_smooth), size_limit(size) {}
+    : cache(size), blocks(kit::with_map_max(sizes, size), smooth::ewma_smooth), size_limit(size) {}
 SiemAuditTrail::~SiemAuditTrail() = default;
 
 SiemCompliance::SiemCompliance(std::uint64_t size)
-    : size_limit(size), blocks(ops::with_tracked(spec, size), ops::ewma_smooth) {}
+    : size_limit(size), blocks(kit::with_map_max(sizes, size), smooth::ewma_smooth) {}
 SiemCompliance::~SiemCompliance() = default;
 
 SiemDashboardData::SiemDashboardData() = default;
@@ -22,12 +22,12 @@ SiemDashboardData::~SiemDashboardData() = default;
 
 SiemLogCollector::SiemLogCollector(std::uint64_t size)
     : size_limit(size),
-      blocks(ops::with_history(spec, std::min(size, log_history_limit)), ops::ewma_smooth_slow),
+      blocks(kit::with_history_capacity(sizes, std::min(size, log_history_limit)), smooth::ewma_smooth_slow),
       created_at_secs(unix_seconds(std::chrono::system_clock::now())) {}
 SiemLogCollector::~SiemLogCollector() = default;
 
 SiemForwarder::SiemForwarder(std::uint64_t size)
-    : blocks(ops::with_tracked(spec, size), ops::ewma_smooth), size_limit(size) {}
+    : blocks(kit::with_map_max(sizes, size), smooth::ewma_smooth), size_limit(size) {}
 SiemForwarder::~SiemForwarder() = default;
 
 SiemLogParser::SiemLogParser() = default;
@@ -35,7 +35,7 @@ SiemLogParser::~SiemLogParser() = default;
 
 SiemLogStorage::SiemLogStorage(std::uint64_t size, std::uint64_t retention)
     : cache(size),
-      blocks(with_retention(ops::with_tracked(spec, size), retention), ops::ewma_smooth),
+      blocks(with_retention(kit::with_map_max(sizes, size), retention), smooth::ewma_smooth),
       size_limit(size),
       retention_secs(retention) {}
 SiemLogStorage::~SiemLogStorage() = default;

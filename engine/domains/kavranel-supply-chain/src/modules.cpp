@@ -1,19 +1,8 @@
 #include "kavranel/supply_chain/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::supply_chain {
-namespace {
-
-template <std::size_t... N>
-HashSet<std::string> set_of(const std::array<std::string_view, N>&... tables) {
-  HashSet<std::string> out;
-  out.reserve((N + ...));
-  (..., [&] {
-    for (std::string_view t : tables) out.emplace(t);
-  }());
-  return out;
-}
-
-}  // namespace
 
 SbomManager::SbomManager() = default;
 SbomManager::~SbomManager() = default;

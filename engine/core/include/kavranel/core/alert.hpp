@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -31,6 +32,19 @@ struct ModuleAlert {
   Severity severity = Severity::Low;
 
   friend bool operator==(const ModuleAlert&, const ModuleAlert&) = default;
+};
+
+// The common fields and two optional texts: the record of the DNS, e-mail and identity domains.
+struct AlertWithTexts {
+  std::string component;
+  std::string title;
+  std::string details;
+  std::optional<std::string> extra_text_1;
+  std::optional<std::string> extra_text_2;
+  std::int64_t timestamp = 0;  // Unix seconds
+  Severity severity = Severity::Low;
+
+  friend bool operator==(const AlertWithTexts&, const AlertWithTexts&) = default;
 };
 
 // A module's alerts behind its own reader-writer lock. Readers get a copy and hold the lock only

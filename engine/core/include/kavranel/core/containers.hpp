@@ -3,6 +3,7 @@
 // a Locked<> where it needs one. Room is reserved at construction where a capacity is given;
 // reserving never touches the pages an empty container does not use.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <variant>
 #include <vector>
 
-
 #include "kavranel/core/flat_map.hpp"
 #include "kavranel/core/reducers.hpp"
 
@@ -22,6 +22,8 @@ namespace kavranel {
 // The map of every module store: reserved room is free until used.
 template <class K, class V>
 using HashMap = FlatMap<K, V>;
+// Counts by text.
+using CountMap = HashMap<std::string, std::uint64_t>;
 
 // Reserves room for n elements; room beyond the largest allocation stops the process.
 template <class T>
@@ -275,6 +277,14 @@ struct PairWeightMap {
   std::uint64_t word_a = 0, word_b = 0;
 };
 
+// Two or three texts, the entries of some modules' built-in lists.
+struct TextPair {
+  std::string first, second;
+};
+struct TextTriple {
+  std::string first, second, third;
+};
+
 // The plain record most modules keep in their stores: one text and a few numbers.
 struct PlainRecord {
   std::string key;
@@ -287,6 +297,23 @@ struct PlainRecord {
 struct NumericRecord {
   std::int64_t timestamp = 0;
   std::uint64_t count = 0;
+  double value = 0.0;
+};
+
+// A bucket record that owns N maps from a text to a count beside its numbers.
+template <std::size_t N>
+struct CountingRecord {
+  std::array<CountMap, N> counts;
+  std::int64_t timestamp = 0;
+  std::uint64_t total = 0;
+  double value = 0.0;
+};
+
+// A bucket record that owns one list of texts beside its numbers.
+struct TextListRecord {
+  std::vector<std::string> texts;
+  std::int64_t timestamp = 0;
+  std::uint64_t total = 0;
   double value = 0.0;
 };
 

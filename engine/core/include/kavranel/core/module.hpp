@@ -145,8 +145,8 @@ class Module : public ModuleBase<Derived> {
 template <class Derived>
 class Module<Derived, NoAlerts> : public ModuleBase<Derived> {};
 
-// The settings of the full template's blocks; a module overrides what differs.
-struct FullSpec {
+// The capacities, sizes and functions of the full template's blocks; a module overrides what differs.
+struct FullSizes {
   std::uint64_t cache_capacity = 5000;
   std::uint32_t bucket_count = 6;
   std::uint64_t per_bucket = 64;
@@ -168,9 +168,22 @@ struct Counting {
   static constexpr History::SmootherFn default_smoother = &smooth::count_values<std::uint64_t>;
 };
 
-inline std::optional<std::chrono::seconds> retention_of(const FullSpec& s) {
-  if (!s.retention_secs) return std::nullopt;
-  return std::chrono::seconds(std::max<std::int64_t>(0, *s.retention_secs));
+// A bounded map's retention from a number of seconds: absent stays absent, below 0 is 0 s.
+constexpr std::optional<std::chrono::seconds> retention_of(std::optional<std::int64_t> secs) {
+  if (!secs) return std::nullopt;
+  return std::chrono::seconds(std::max<std::int64_t>(0, *secs));
+}
+constexpr std::optional<std::chrono::seconds> retention_of(const FullSizes& s) { return retention_of(s.retention_secs); }
+
+// The full template's sizes with the bound of the bounded map or the history's capacity that a
+// constructor argument gives.
+constexpr FullSizes with_map_max(FullSizes s, std::uint64_t max_entries) {
+  s.map_max = max_entries;
+  return s;
+}
+constexpr FullSizes with_history_capacity(FullSizes s, std::uint64_t capacity) {
+  s.history_capacity = capacity;
+  return s;
 }
 
 // Where a module's full-template blocks depart from the standard run.
@@ -188,7 +201,7 @@ template <class Flavour, class Record>
 struct Head {
   using History = typename Flavour::History;
 
-  Head(const FullSpec& s, typename History::SmootherFn smoother)
+  Head(const FullSizes& s, typename History::SmootherFn smoother)
       : buckets(s.bucket_count, s.per_bucket),
         window(s.window_capacity, s.reducer),
         history(s.history_capacity, smoother, static_cast<typename History::State>(s.history_start)) {}
@@ -202,7 +215,7 @@ struct Head {
 // The bounded map, the audit state and the text map, in one of the two orders.
 template <class Index, class MapRecord, bool IndexFirst>
 struct Maps {
-  explicit Maps(const FullSpec& s) : records(s.map_max, retention_of(s)) {}
+  explicit Maps(const FullSizes& s) : records(s.map_max, retention_of(s)) {}
 
   Locked<BoundedMap<std::string, MapRecord>> records;
   Locked<AuditState> audit;
@@ -210,7 +223,7 @@ struct Maps {
 };
 template <class Index, class MapRecord>
 struct Maps<Index, MapRecord, true> {
-  explicit Maps(const FullSpec& s) : records(s.map_max, retention_of(s)) {}
+  explicit Maps(const FullSizes& s) : records(s.map_max, retention_of(s)) {}
 
   Locked<Index> index;
   Locked<BoundedMap<std::string, MapRecord>> records;
@@ -237,13 +250,18 @@ struct FullBlocks : blocks::Head<Flavour, Record>,
                     blocks::Tail<Shape.text_list> {
   using History = typename Flavour::History;
 
-  explicit FullBlocks(const FullSpec& s, typename History::SmootherFn smoother = Flavour::default_smoother)
+  explicit FullBlocks(const FullSizes& s, typename History::SmootherFn smoother = Flavour::default_smoother)
       : blocks::Head<Flavour, Record>(s, smoother), blocks::Maps<Index, MapRecord, Shape.text_map_first>(s) {}
 };
 
 // The full blocks with the text map and plain records in a shape of their own.
 template <BlockShape Shape, class Flavour = Smoothed>
 using ShapedBlocks = FullBlocks<Flavour, TextMap, NumericRecord, PlainRecord, Shape>;
+
+// The smoothed full blocks of the detection, response and operations domains: the text map, and
+// buckets and bounded-map entries of the module's own records (numbers only unless it says).
+template <class BucketRecord = NumericRecord, class MapRecord = NumericRecord, BlockShape Shape = standard_blocks>
+using TextFull = FullBlocks<Smoothed, TextMap, BucketRecord, MapRecord, Shape>;
 
 // The stores of the data-family domains (data, compliance, privacy, crypto, regulatory, backup,
 // exfiltration): records of a few texts, optional texts and lists of texts with their numbers,

@@ -86,15 +86,14 @@ inline constexpr Reducer fraction_at_least_one = &share<Cmp::Ge, 1.0, 0.0, false
 inline constexpr Reducer fraction_at_least_0_8 = &share<Cmp::Ge, 0.8, 0.0, false>;
 inline constexpr Reducer fraction_at_least_0_7 = &share<Cmp::Ge, 0.7, 0.0, false>;
 
-// The same reducers under the names the e-mail, web, identity, cloud and data-protection domains
-// use for them. There `percent_above_half` means the variant that gives 100 for an empty window;
-// the detection and operations domains use the same name for the one that gives 0 and keep
-// their own alias for it.
-inline constexpr Reducer percent_above_half = percent_above_half_or_hundred;
+// The same reducers under the other names that some domain families give them. Every name here
+// has one meaning: the share above one half is always spelt with what an empty window gives
+// (`percent_above_half_or_zero`, `percent_above_half_or_hundred`), never without.
 inline constexpr Reducer percent_above_half_default_0 = percent_above_half_or_zero;
 inline constexpr Reducer percent_below_half_default_100 = percent_below_half_or_hundred;
 inline constexpr Reducer mean_value_default_100 = mean_or_hundred;
 inline constexpr Reducer fraction_at_least_1 = fraction_at_least_one;
+inline constexpr Reducer sum_value = &total_value;
 
 // The IAM auditor's window of unsigned 32-bit values: their mean, rounded down.
 inline std::uint64_t mean_u32(std::span<const std::uint32_t> v) {
@@ -114,12 +113,15 @@ void ewma(double& x, std::span<const double> values) {
   for (double v : values) x = Keep * x + Take * v;
 }
 
+using Smoother = void (*)(double&, std::span<const double>);
+
 inline void ewma_smooth(double& x, std::span<const double> v) { ewma<0.9, 0.1>(x, v); }
 inline void slow_ewma_smooth(double& x, std::span<const double> v) { ewma<0.95, 0.05>(x, v); }
-inline void ewma_80(double& x, std::span<const double> v) { ewma<0.8, 0.2>(x, v); }
-inline void ewma_85(double& x, std::span<const double> v) { ewma<0.85, 0.15>(x, v); }
-// The slow average under the name some domains use for it.
-inline constexpr void (*ewma_smooth_95)(double&, std::span<const double>) = &slow_ewma_smooth;
+inline void ewma_smooth_80(double& x, std::span<const double> v) { ewma<0.8, 0.2>(x, v); }
+inline void ewma_smooth_85(double& x, std::span<const double> v) { ewma<0.85, 0.15>(x, v); }
+// The slow average under the names some domain families give it.
+inline constexpr Smoother ewma_smooth_95 = &slow_ewma_smooth;
+inline constexpr Smoother ewma_smooth_slow = &slow_ewma_smooth;
 
 // Adds the number of new values, whatever they are.
 template <class V>

@@ -211,5 +211,6 @@ class TieredCache {
 using TextCache = TieredCache<std::string, std::string>;
 // Text keys, plain number values.
 using PlainCache = TieredCache<std::string, std::uint64_t>;
+using NumberCache = TieredCache<std::uint64_t, std::uint64_t>;
 
 }  // namespace kavranel

@@ -17,7 +17,7 @@ class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"gql_cache", 2 * MiB}, kit::Component{"gql_log", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .window_capacity = 2048,
                                       .reducer = reduce::fraction_at_least_1,
                                       .map_max = 50000};
@@ -25,8 +25,8 @@ class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
   ~GraphqlBlocker();
 
   Map schemas, persisted_queries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec, &smooth::slow_ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
   Map clients;
   std::uint64_t max_queries = 10000;
   std::uint64_t counters[7] = {};
@@ -50,7 +50,7 @@ class AuthEnforcer : public kit::Module<AuthEnforcer> {
 
 class PayloadInspector : public kit::Module<PayloadInspector> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -58,14 +58,14 @@ class PayloadInspector : public kit::Module<PayloadInspector> {
   PayloadInspector();
   ~PayloadInspector();
 
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{spec};
+  CountingBlocks blocks{sizes};
 };
 
 class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 100000,
@@ -74,15 +74,15 @@ class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
   ~ApiRateLimiter();
 
   Map clients;
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
   std::uint64_t requests_per_minute;
-  CountingBlocks blocks{spec};
+  CountingBlocks blocks{sizes};
 };
 
 class SchemaValidator : public kit::Module<SchemaValidator> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -91,9 +91,9 @@ class SchemaValidator : public kit::Module<SchemaValidator> {
   ~SchemaValidator();
 
   Map schemas;
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{spec};
+  CountingBlocks blocks{sizes};
 };
 
 }  // namespace kavranel::api

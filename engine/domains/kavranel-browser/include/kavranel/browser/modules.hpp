@@ -69,9 +69,6 @@ inline constexpr std::array<std::string_view, 4> category_table{"gambling", "adu
 inline constexpr std::array<std::string_view, 13> suspicious_tld_table{
     ".tk", ".ml", ".ga", ".cf", ".gq", ".xyz", ".top", ".work", ".click", ".loan", ".racing", ".win", ".bid"};
 
-struct TextTriple {
-  std::string first, second, third;
-};
 struct TextValue {
   std::string text;
   std::uint64_t value = 0;
@@ -82,7 +79,7 @@ using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
 // The settings the four counting modules share; Extension Scanner keeps records for a week.
-inline constexpr kit::FullSpec counting_spec{.cache_capacity = 10000,
+inline constexpr kit::FullSizes counting_sizes{.cache_capacity = 10000,
                                              .reducer = reduce::percent_positive,
                                              .history_capacity = 64,
                                              .map_max = 50000,
@@ -92,33 +89,33 @@ class DownloadScanner : public kit::Module<DownloadScanner> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dl_cache", 4 * MiB}, kit::Component{"dl_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   DownloadScanner();
   ~DownloadScanner();
 
   TextSet text_set, text_set_2;
   Locked<std::vector<TextTriple>> entries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
 class CookieGuard : public kit::Module<CookieGuard> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec;
+  static constexpr kit::FullSizes sizes = counting_sizes;
   CookieGuard();
   ~CookieGuard();
 
   Locked<std::vector<TextValue>> entries;
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
 class ExtensionScanner : public kit::Module<ExtensionScanner> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -127,34 +124,34 @@ class ExtensionScanner : public kit::Module<ExtensionScanner> {
   ~ExtensionScanner();
 
   Locked<std::vector<TextTriple>> entries;
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
 class ScriptAnalyzer : public kit::Module<ScriptAnalyzer> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec;
+  static constexpr kit::FullSizes sizes = counting_sizes;
   ScriptAnalyzer();
   ~ScriptAnalyzer();
 
   Locked<std::vector<ScriptRule>> rules;
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
 class UrlFilter : public kit::Module<UrlFilter> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec;
+  static constexpr kit::FullSizes sizes = counting_sizes;
   UrlFilter();
   ~UrlFilter();
 
   TextSet blocked_hosts;
   Locked<std::vector<std::string>> categories;
   Locked<std::vector<std::string>> suspicious_tlds;
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

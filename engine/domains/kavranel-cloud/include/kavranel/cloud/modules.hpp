@@ -13,10 +13,6 @@
 
 namespace kavranel::cloud {
 
-struct TextPair {
-  std::string first, second;
-};
-
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
@@ -82,7 +78,7 @@ class NetworkExposure : public kit::Module<NetworkExposure> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"exposure_cache", 2 * MiB}, kit::Component{"exposure_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = full_cache_capacity,
+  static constexpr kit::FullSizes sizes{.cache_capacity = full_cache_capacity,
                                       .window_capacity = 2048,
                                       .reducer = reduce::mean_value,
                                       .map_max = 10000};
@@ -90,8 +86,8 @@ class NetworkExposure : public kit::Module<NetworkExposure> {
   ~NetworkExposure();
 
   Map resources, security_groups;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[6] = {};
   Map open_ports, public_endpoints;
 };
@@ -100,14 +96,14 @@ class ServerlessMonitor : public kit::Module<ServerlessMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"sless_cache", 2 * MiB}, kit::Component{"sless_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value_default_100, .map_max = 20000};
   ServerlessMonitor();
   ~ServerlessMonitor();
 
   Map functions, invocations;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   Map permissions;
   std::uint64_t counters[10] = {};
 };
@@ -116,7 +112,7 @@ class ShadowIt : public kit::Module<ShadowIt> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"shadow_cache", 2 * MiB}, kit::Component{"shadow_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value, .map_max = 20000};
   ShadowIt();
   ~ShadowIt();
@@ -124,8 +120,8 @@ class ShadowIt : public kit::Module<ShadowIt> {
   Locked<HashSet<std::string>> sanctioned;
   Locked<std::vector<TextPair>> discoveries;
   Map services, users;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   Map usage;
   std::uint64_t counters[4] = {};
 };
@@ -134,14 +130,14 @@ class StorageScanner : public kit::Module<StorageScanner> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"storage_cache", 2 * MiB}, kit::Component{"storage_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = full_cache_capacity, .reducer = reduce::mean_value, .map_max = 20000};
   StorageScanner();
   ~StorageScanner();
 
   Map objects, classifications;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[10] = {};
   Map scans;
 };

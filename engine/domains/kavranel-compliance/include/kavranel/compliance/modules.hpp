@@ -21,7 +21,7 @@ class PolicyEngine : public kit::Module<PolicyEngine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"policy_cache", 4 * MiB}, kit::Component{"policy_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_below_half_default_100, .map_max = 10000};
   PolicyEngine();
   ~PolicyEngine();
@@ -29,8 +29,8 @@ class PolicyEngine : public kit::Module<PolicyEngine> {
   TextKeyed<Record<2>> policies;
   TextKeyed<NumericRecord> evaluations;
   List<Record<2>> decisions;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -50,13 +50,13 @@ class ReportGenerator : public kit::Module<ReportGenerator> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"rpt_gen_cache", 4 * MiB}, kit::Component{"rpt_gen_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 1000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 1000, .reducer = reduce::mean_value, .map_max = 10000};
   ReportGenerator();
   ~ReportGenerator();
 
   List<PlainRecord> reports;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 
@@ -64,14 +64,14 @@ class ControlMapper : public kit::Module<ControlMapper> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ctrl_map_cache", 2 * MiB}, kit::Component{"ctrl_map_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 5000, .reducer = reduce::percent_below_half_default_100, .map_max = 10000};
   ControlMapper();
   ~ControlMapper();
 
   TextKeyed<Record<3>> controls;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 
@@ -79,12 +79,12 @@ class GapAnalyzer : public kit::Module<GapAnalyzer> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"gap_cache", 2 * MiB}, kit::Component{"gap_evidence", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::percent_remaining, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::percent_remaining, .map_max = 10000};
   GapAnalyzer();
   ~GapAnalyzer();
 
-  TextCache cache{spec.cache_capacity};
-  FullWithoutEvents blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  FullWithoutEvents blocks{sizes};
   TextKeyed<std::string> owners;
   List<Record<3, 2>> findings;
   TextKeyed<Record<1>> evidence;

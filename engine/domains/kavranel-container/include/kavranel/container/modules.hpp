@@ -21,10 +21,6 @@ inline constexpr std::array<std::string_view, 7> registry_prefix_table{
 
 inline constexpr std::array<std::string_view, 1> tag_name_table{"latest"};
 
-struct TextPair {
-  std::string first, second;
-};
-
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
@@ -43,16 +39,16 @@ class RuntimeMonitor : public kit::Module<RuntimeMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"container_cache", 4 * MiB}, kit::Component{"container_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   explicit RuntimeMonitor(double anomaly_threshold);
   ~RuntimeMonitor();
 
   Map containers, processes, mounts;
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   double anomaly_threshold;
   std::uint64_t memory_ceiling = std::uint64_t{1} << 32;
-  Blocks blocks{spec};
+  Blocks blocks{sizes};
   std::uint64_t counters[5] = {};
   Map syscalls, connections;
   std::uint64_t counters_2[2] = {};
@@ -74,14 +70,14 @@ class PolicyEnforcer : public kit::Module<PolicyEnforcer> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"policy_cache", 2 * MiB}, kit::Component{"policy_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 5000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   PolicyEnforcer();
   ~PolicyEnforcer();
 
   Map policies, exemptions;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

@@ -116,7 +116,7 @@ class TlsAuditor : public kit::Module<TlsAuditor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"tls_cache", 2 * MiB}, kit::Component{"tls_audit", 128 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_zero,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -125,8 +125,8 @@ class TlsAuditor : public kit::Module<TlsAuditor> {
   ~TlsAuditor();
 
   TextKeyed<PlainRecord> endpoints;
-  TextCache cache{spec.cache_capacity};
-  CountingFull blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -145,15 +145,15 @@ class KeyRotation : public kit::Module<KeyRotation> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"keyrot_cache", 2 * MiB}, kit::Component{"keyrot_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_below_half_default_100, .map_max = 10000};
   KeyRotation();
   ~KeyRotation();
 
   TextKeyed<PlainRecord> keys;
   TextKeyed<PlainRecord> schedules;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -162,12 +162,12 @@ class QuantumReadiness : public kit::Module<QuantumReadiness> {
   static constexpr auto budget =
       kit::budget(kit::Component{"quantum_algo_cache", 2 * MiB}, kit::Component{"quantum_results", 4 * MiB},
                   kit::Component{"quantum_dedup", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 5000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 5000, .reducer = reduce::mean_value, .map_max = 10000};
   QuantumReadiness();
   ~QuantumReadiness();
 
-  TieredCache<std::string, AlgorithmProfile> cache{spec.cache_capacity};
-  Full blocks{spec};
+  TieredCache<std::string, AlgorithmProfile> cache{sizes.cache_capacity};
+  Full blocks{sizes};
   Locked<RingBuffer<NumericRecord>> ring{64, 4};
   TextKeyed<std::uint64_t> assessments;
   TextKeyed<std::uint64_t> seen;

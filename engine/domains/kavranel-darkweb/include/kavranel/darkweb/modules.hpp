@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::darkweb {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
-using ops::PlainCache;
-using ops::TextSet;
 
-using TextSetMap = HashMap<std::string, TextSet>;
+using TextSetMap = HashMap<std::string, HashSet<std::string>>;
 
 struct DomainScore {
   std::string registrar;
@@ -79,8 +73,8 @@ class BreachCredentials : public kit::Module<BreachCredentials> {
   static constexpr auto budget =
       kit::budget(kit::Component{"breach_cache", 8 * MiB}, kit::Component{"breach_audit", 4 * MiB});
   // The tracked map itself keeps no retention; the 90-day period is only a setting.
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 200000, .reducer = ops::mean_value, .history_capacity = 256, .map_max = 100000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 200000, .reducer = reduce::mean_value, .history_capacity = 256, .map_max = 100000};
   static constexpr std::uint64_t default_retention_secs = 7776000;
   BreachCredentials();
   ~BreachCredentials();
@@ -88,10 +82,10 @@ class BreachCredentials : public kit::Module<BreachCredentials> {
   Locked<TextSetMap> text_set_map_a;
   Locked<HashMap<std::string, BreachFigures>> keyed_values;
   Locked<TextSetMap> text_set_map_b;
-  Locked<TextSet> text_set_a;
-  Locked<TextSet> text_set_b;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<3>> blocks{spec, ops::ewma_smooth_slow};
+  kit::TextSet text_set_a;
+  kit::TextSet text_set_b;
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth_slow};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
   Locked<CountMap> extra_numbers_3;
@@ -103,15 +97,15 @@ class CtWatcher : public kit::Module<CtWatcher> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ct_cache", 4 * MiB}, kit::Component{"ct_chains", 8 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::max_value, .history_capacity = 256, .map_max = 50000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   CtWatcher();
   ~CtWatcher();
 
-  Locked<TextSet> text_set_a;
+  kit::TextSet text_set_a;
   Locked<TextSetMap> text_set_map_a;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>, NumericRecord, kit::no_text_list> blocks{spec, ops::ewma_smooth_slow};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>, NumericRecord, kit::no_text_list> blocks{sizes, smooth::ewma_smooth_slow};
   Locked<HashMap<std::string, std::string>> text_pairs;
   Locked<std::vector<CertificateRecord>> record_list;
   Locked<TextSetMap> text_set_map_b;

@@ -58,14 +58,14 @@ class DataAccessController : public kit::Module<DataAccessController> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"acl_cache", 4 * MiB}, kit::Component{"acl_audit", 8 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   DataAccessController();
   ~DataAccessController();
 
   TextKeyed<PlainRecord> grants;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec, smooth::ewma_smooth_95};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes, smooth::ewma_smooth_95};
   TextKeyed<std::vector<std::uint64_t>> access_times;
   TextKeyed<std::uint64_t> denials;
   std::uint64_t counters[6] = {};
@@ -75,16 +75,16 @@ class BackupManager : public kit::Module<BackupManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"backup_cache", 4 * MiB}, kit::Component{"backup_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = reduce::percent_above_half, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::percent_above_half_or_hundred, .map_max = 10000};
   BackupManager();
   ~BackupManager();
 
   List<Record<2>> jobs;
   TextKeyed<std::uint64_t> last_run;
   TextKeyed<PlainRecord> targets;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -104,16 +104,16 @@ class EncryptionEngine : public kit::Module<EncryptionEngine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"enc_cache", 8 * MiB}, kit::Component{"enc_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 100000, .reducer = reduce::percent_above_half, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 100000, .reducer = reduce::percent_above_half_or_hundred, .map_max = 10000};
   EncryptionEngine();
   ~EncryptionEngine();
 
   List<PlainRecord> operations;
   TextKeyed<std::uint64_t> key_uses;
   TextSet algorithms;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 
@@ -121,7 +121,7 @@ class IntegrityChecker : public kit::Module<IntegrityChecker> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"integrity_cache", 4 * MiB}, kit::Component{"integrity_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::fraction_at_least_1, .map_max = 50000};
   IntegrityChecker();
   ~IntegrityChecker();
@@ -129,8 +129,8 @@ class IntegrityChecker : public kit::Module<IntegrityChecker> {
   TextKeyed<Record<4>> baselines;
   TextKeyed<Record<1, 0, 1>> chains;
   TextKeyed<std::vector<std::uint64_t>> check_times;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   TextKeyed<std::uint64_t> mismatches;
   TextKeyed<std::uint64_t> verified;
   std::uint64_t counters[6] = {};
@@ -140,14 +140,14 @@ class KeyManager : public kit::Module<KeyManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"key_mgr_cache", 4 * MiB}, kit::Component{"key_mgr_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   KeyManager();
   ~KeyManager();
 
   TextKeyed<Record<1>> keys;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 

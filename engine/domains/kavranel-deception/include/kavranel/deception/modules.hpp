@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::deception {
 
-using ops::PlainCache;
 
 struct CanaryRecord {
   std::string hostname;
@@ -131,8 +129,8 @@ class HoneyFile : public kit::Module<HoneyFile> {
 // The full template in an order of its own, with a counting history; no budget step.
 class AttackerProfiler : public kit::Module<AttackerProfiler> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
-                                      .reducer = ops::percent_positive,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
+                                      .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
                                       .retention_secs = 86400};
@@ -141,13 +139,13 @@ class AttackerProfiler : public kit::Module<AttackerProfiler> {
 
   Locked<HashMap<std::string, AttackerProfile>> keyed_records;
   std::uint64_t counters[2] = {};
-  PlainCache cache{spec.cache_capacity};
-  Locked<BucketRing<NumericRecord>> buckets{spec.bucket_count, spec.per_bucket};
-  Locked<SampleWindow<>> samples{spec.window_capacity, spec.reducer};
-  Locked<CountingHistory> history{spec.history_capacity, &count_values};
+  PlainCache cache{sizes.cache_capacity};
+  Locked<BucketRing<NumericRecord>> buckets{sizes.bucket_count, sizes.per_bucket};
+  Locked<SampleWindow<>> samples{sizes.window_capacity, sizes.reducer};
+  Locked<CountingHistory> history{sizes.history_capacity, &count_values};
   Locked<RowTable> rows;
   Locked<TextMap> lookup;
-  Locked<BoundedMap<std::string, NumericRecord>> tracked{spec.map_max, kit::retention_of(spec)};
+  Locked<BoundedMap<std::string, NumericRecord>> tracked{sizes.map_max, kit::retention_of(sizes)};
   Locked<AuditState> audit;
   Locked<std::vector<std::string>> texts;
 };

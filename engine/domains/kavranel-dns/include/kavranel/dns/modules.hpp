@@ -12,40 +12,19 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "kavranel/core/clock.hpp"
 #include "kavranel/core/module.hpp"
 #include "kavranel/dns/tables.hpp"
 
 namespace kavranel::dns {
 
-struct DnsAlert {
-  std::string component;
-  std::string title;
-  std::string details;
-  std::optional<std::string> extra_a;
-  std::optional<std::string> extra_b;
-  std::int64_t timestamp = 0;  // Unix seconds
-  Severity severity = Severity::Low;
-
-  friend bool operator==(const DnsAlert&, const DnsAlert&) = default;
-};
+using DnsAlert = AlertWithTexts;
 
 using TextSet = HashSet<std::string>;
 using ByteSet = HashSet<std::uint8_t>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using ValueMap = Locked<HashMap<std::string, std::int64_t>>;
 
-// The wall clock a module reads while it is built; tests pass a fixed one.
-using WallClock = std::chrono::system_clock::time_point (*)();
-inline std::chrono::system_clock::time_point system_now() { return std::chrono::system_clock::now(); }
-
-// Whole Unix seconds, rounded down (also before 1970).
-inline std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
-  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
-}
-
-struct TextPair {
-  std::string first, second;
-};
 struct ClientRecord {
   std::string client, category;
   ByteSet kinds;
@@ -87,15 +66,15 @@ class DnsSinkhole : public kit::Module<DnsSinkhole, DnsAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dns_sh_cache", 4 * MiB}, kit::Component{"dns_sh_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::total_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::total_value, .map_max = 10000};
   explicit DnsSinkhole(std::string_view address);
   ~DnsSinkhole();
 
   Locked<TextSet> sinkholed;
   std::string sinkhole_address;
   Locked<std::vector<TextPair>> record_list;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counter = 0;
 };
 
@@ -147,14 +126,14 @@ class DnsRateLimiter : public kit::Module<DnsRateLimiter, DnsAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dns_rl_cache", 2 * MiB}, kit::Component{"dns_rl_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_or_zero, .map_max = 10000};
   DnsRateLimiter(std::uint64_t setting_a, std::uint64_t setting_b);
   ~DnsRateLimiter();
 
   Map clients;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t setting_a;
   std::uint64_t setting_b;
   std::uint64_t counters[2] = {};
@@ -196,14 +175,14 @@ class DohProxy : public kit::Module<DohProxy, DnsAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"doh_cache", 1 * MiB}, kit::Component{"doh_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_above_half_or_zero, .map_max = 10000};
   explicit DohProxy(bool option_flag);
   ~DohProxy();
 
   std::vector<DohResolver> resolvers;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
   bool option_flag;
 };
@@ -233,7 +212,7 @@ class DnsQueryLog : public kit::Module<DnsQueryLog, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dns_log_cache", 8 * MiB}, kit::Component{"dns_log_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec_for(std::uint64_t capacity) {
+  static constexpr kit::FullSizes sizes_for(std::uint64_t capacity) {
     return {.cache_capacity = capacity, .reducer = reduce::mean_value, .map_max = capacity};
   }
   explicit DnsQueryLog(std::uint64_t capacity);

@@ -15,17 +15,7 @@
 
 namespace kavranel::email {
 
-struct EmailAlert {
-  std::string component;
-  std::string title;
-  std::string details;
-  std::optional<std::string> extra_text_1;
-  std::optional<std::string> extra_text_2;
-  std::int64_t timestamp = 0;  // Unix seconds
-  Severity severity = Severity::Low;
-
-  friend bool operator==(const EmailAlert&, const EmailAlert&) = default;
-};
+using EmailAlert = AlertWithTexts;
 
 // One data-loss rule; the pattern is kept as text and never compiled.
 struct DlpRule {
@@ -72,7 +62,7 @@ class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"spam_cache", 4 * MiB}, kit::Component{"spam_audit", 128 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 100000,
@@ -82,25 +72,25 @@ class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
 
   TextList phrases;
   TextSet text_set, text_set_2;
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   double threshold;
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{spec};
+  CountingBlocks blocks{sizes};
 };
 
 class AttachmentScanner : public kit::Module<AttachmentScanner, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"att_scan_cache", 4 * MiB}, kit::Component{"att_scan_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   AttachmentScanner();
   ~AttachmentScanner();
 
   TextSet extensions;
   TextSet text_set;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t max_size = 25 * MiB;
   std::uint64_t counters[3] = {};
 };
@@ -154,14 +144,14 @@ class EmailRateLimiter : public kit::Module<EmailRateLimiter, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"email_rl_cache", 2 * MiB}, kit::Component{"email_rl_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   EmailRateLimiter(std::uint64_t limit, std::uint64_t period);
   ~EmailRateLimiter();
 
   Map primary_map;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t limit;
   std::uint64_t period;
   std::uint64_t counters[2] = {};
@@ -181,15 +171,15 @@ class LinkAnalyzer : public kit::Module<LinkAnalyzer, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"link_cache", 4 * MiB}, kit::Component{"link_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   LinkAnalyzer();
   ~LinkAnalyzer();
 
   static constexpr const std::array<std::string_view, 5>& patterns = link_patterns;
   TextSet text_set;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -197,15 +187,15 @@ class PhishingDetect : public kit::Module<PhishingDetect, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"phish_cache", 4 * MiB}, kit::Component{"phish_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   PhishingDetect();
   ~PhishingDetect();
 
   TextSet text_set;
   static constexpr const std::array<std::string_view, 10>& phrases = lure_phrases;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -213,13 +203,13 @@ class EmailQuarantine : public kit::Module<EmailQuarantine, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"q_cache", 8 * MiB}, kit::Component{"q_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000, .reducer = reduce::mean_value, .map_max = 10000};
   EmailQuarantine();
   ~EmailQuarantine();
 
   Map primary_map;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t limit = 50000;
   std::uint64_t counters[3] = {};
 };
@@ -228,7 +218,7 @@ class SpfChecker : public kit::Module<SpfChecker, EmailAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"spf_cache", 2 * MiB}, kit::Component{"spf_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .window_capacity = 2048,
                                       .reducer = reduce::fraction_at_least_1,
                                       .map_max = 50000};
@@ -236,8 +226,8 @@ class SpfChecker : public kit::Module<SpfChecker, EmailAlert> {
   ~SpfChecker();
 
   Map primary_map;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec, &smooth::slow_ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[6] = {};
 };
 

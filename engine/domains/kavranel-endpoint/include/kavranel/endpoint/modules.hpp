@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "kavranel/core/clock.hpp"
 #include "kavranel/core/module.hpp"
 #include "kavranel/endpoint/alert.hpp"
 #include "kavranel/endpoint/tables.hpp"
@@ -18,24 +19,11 @@ using TextSet = HashSet<std::string>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using TextList = Locked<std::vector<std::string>>;
 
-// The wall clock a module reads while it is built; tests pass a fixed one.
-using WallClock = std::chrono::system_clock::time_point (*)();
-inline std::chrono::system_clock::time_point system_now() { return std::chrono::system_clock::now(); }
-
-// Whole Unix seconds, rounded down (also before 1970).
-inline std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
-  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
-}
-
-struct TextPair {
-  std::string first, second;
-};
-
 class UsbGuard : public kit::Module<UsbGuard, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"usb_cache", 2 * MiB}, kit::Component{"usb_audit", 64 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 10000,
@@ -44,8 +32,8 @@ class UsbGuard : public kit::Module<UsbGuard, EndpointAlert> {
   ~UsbGuard();
 
   Map entries;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   TextList second_text_list;
   Locked<std::vector<std::uint8_t>> byte_codes;
   std::uint64_t device_limit = 5000;
@@ -79,14 +67,14 @@ class ClipboardMonitor : public kit::Module<ClipboardMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"clip_cache", 2 * MiB}, kit::Component{"clip_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 1000, .reducer = reduce::percent_above_half_or_zero, .map_max = 10000};
   ClipboardMonitor();
   ~ClipboardMonitor();
 
   Locked<ReservedDeque<PlainRecord>> queue;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t queue_limit = 1000;
   std::uint64_t counters[2] = {};
 };
@@ -95,7 +83,7 @@ class FileIntegrity : public kit::Module<FileIntegrity, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"fim_cache", 8 * MiB}, kit::Component{"fim_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000,
                                       .per_bucket = 10,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
@@ -104,8 +92,8 @@ class FileIntegrity : public kit::Module<FileIntegrity, EndpointAlert> {
   ~FileIntegrity();
 
   Map entries;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   TextList record_list;
   TextList patterns;
   std::uint64_t file_limit = 10000;
@@ -116,7 +104,7 @@ class KernelMonitor : public kit::Module<KernelMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"kern_cache", 2 * MiB}, kit::Component{"kern_audit", 64 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 10000,
@@ -125,8 +113,8 @@ class KernelMonitor : public kit::Module<KernelMonitor, EndpointAlert> {
   ~KernelMonitor();
 
   Map entries;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   Locked<TextSet> text_set;
   std::uint64_t module_limit = 5000;
   std::uint64_t counters[3] = {};
@@ -137,14 +125,14 @@ class LoginMonitor : public kit::Module<LoginMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"login_cache", 2 * MiB}, kit::Component{"login_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_or_zero, .map_max = 10000};
   LoginMonitor();
   ~LoginMonitor();
 
   Locked<HashMap<std::string, std::vector<std::int64_t>>> entries;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t window_secs = 300;
   std::uint64_t counters[3] = {};
   std::uint32_t failure_limit = 5;
@@ -154,7 +142,7 @@ class PrivilegeMonitor : public kit::Module<PrivilegeMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"priv_cache", 4 * MiB}, kit::Component{"priv_audit", 128 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .per_bucket = 10,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
@@ -164,8 +152,8 @@ class PrivilegeMonitor : public kit::Module<PrivilegeMonitor, EndpointAlert> {
   ~PrivilegeMonitor();
 
   Locked<std::vector<PlainRecord>> records;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   Locked<HashMap<std::string, std::vector<std::string>>> text_groups;
   std::uint64_t record_limit = 50000;
   std::uint64_t group_limit = 10000;
@@ -176,7 +164,7 @@ class ProcessMonitor : public kit::Module<ProcessMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"proc_cache", 8 * MiB}, kit::Component{"proc_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .per_bucket = 10,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
@@ -186,8 +174,8 @@ class ProcessMonitor : public kit::Module<ProcessMonitor, EndpointAlert> {
   ~ProcessMonitor();
 
   Map entries;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   TextList tool_names;
   std::uint64_t process_limit = 10000;
   std::uint64_t memory_limit = 4294967296;
@@ -199,7 +187,7 @@ class RegistryMonitor : public kit::Module<RegistryMonitor, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"reg_cache", 4 * MiB}, kit::Component{"reg_audit", 128 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -208,8 +196,8 @@ class RegistryMonitor : public kit::Module<RegistryMonitor, EndpointAlert> {
   ~RegistryMonitor();
 
   Locked<HashMap<std::string, std::string>> entries;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   Locked<std::vector<PlainRecord>> record_list;
   TextList paths;
   std::uint64_t entry_limit = 50000;
@@ -221,13 +209,13 @@ class ScheduledTasks : public kit::Module<ScheduledTasks, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"task_cache", 2 * MiB}, kit::Component{"task_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   ScheduledTasks();
   ~ScheduledTasks();
 
   Map entries;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   TextList second_text_list;
   std::uint64_t counters[3] = {};
 };
@@ -237,17 +225,17 @@ class ScreenLock : public kit::Module<ScreenLock, EndpointAlert> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"screen_lock_cache", 1 * MiB},
                                              kit::Component{"screen_lock_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 1000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 1000, .reducer = reduce::mean_value, .map_max = 10000};
   explicit ScreenLock(std::int64_t idle_timeout_secs, WallClock clock = &system_now);
   ~ScreenLock();
 
-  TextCache cache{spec.cache_capacity};
+  TextCache cache{sizes.cache_capacity};
   std::uint8_t lock_mode = 3;
   std::int64_t idle_timeout_secs;
   std::int64_t started_at;
   bool locked = false;
   std::uint64_t values[4] = {};
-  kit::FullBlocks<> blocks{spec};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -255,7 +243,7 @@ class AppControl : public kit::Module<AppControl, EndpointAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"app_cache", 4 * MiB}, kit::Component{"app_audit", 128 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -265,8 +253,8 @@ class AppControl : public kit::Module<AppControl, EndpointAlert> {
 
   Locked<TextSet> text_set;
   TextList leading_text_list;
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   std::uint64_t app_limit = 10000;
   std::uint64_t counters[3] = {};
   std::uint8_t mode;

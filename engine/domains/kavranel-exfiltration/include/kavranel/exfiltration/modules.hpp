@@ -15,7 +15,7 @@ using CountingFull = kit::PairCountingFull;
 
 class ChannelDetector : public kit::Module<ChannelDetector> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -26,8 +26,8 @@ class ChannelDetector : public kit::Module<ChannelDetector> {
   List<PlainRecord> channels;
   std::uint64_t counters[2] = {};
   double threshold;
-  TextCache cache{spec.cache_capacity};
-  CountingFull blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingFull blocks{sizes};
 };
 
 class VolumeMonitor : public kit::Module<VolumeMonitor> {

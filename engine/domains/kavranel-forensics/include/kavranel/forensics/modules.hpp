@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::forensics {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
-using ops::PlainCache;
 
 using TextPairs = HashMap<std::string, std::string>;
 
@@ -124,16 +119,16 @@ class EvidenceCollector : public kit::Module<EvidenceCollector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"evidence_cache", 8 * MiB}, kit::Component{"evidence_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::mean_value, .history_capacity = 256, .map_max = 50000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::mean_value, .history_capacity = 256, .map_max = 50000};
   EvidenceCollector();
   ~EvidenceCollector();
 
   Locked<HashMap<std::string, EvidenceItem>> keyed_records;
   Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
   Locked<TextPairs> text_pairs;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<4>> blocks{spec, ops::ewma_smooth_slow};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<4>> blocks{sizes, smooth::ewma_smooth_slow};
   std::uint64_t counters[4] = {};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
@@ -145,14 +140,14 @@ class TimelineBuilder : public kit::Module<TimelineBuilder> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"timeline_cache", 16 * MiB}, kit::Component{"timeline_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::mean_value, .history_capacity = 512, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::mean_value, .history_capacity = 512, .map_max = 10000};
   TimelineBuilder();
   ~TimelineBuilder();
 
   Locked<HashMap<std::string, std::vector<TimelineEvent>>> keyed_record_lists;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<2>> blocks{spec, ops::ewma_smooth_slow};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth_slow};
   std::uint64_t counters[3] = {};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
@@ -187,16 +182,16 @@ class ChainOfCustody : public kit::Module<ChainOfCustody> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"custody_cache", 4 * MiB}, kit::Component{"custody_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::mean_value, .history_capacity = 256, .map_max = 50000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::mean_value, .history_capacity = 256, .map_max = 50000};
   ChainOfCustody();
   ~ChainOfCustody();
 
   Locked<HashMap<std::string, std::vector<CustodyTransfer>>> keyed_record_lists;
   Locked<TextPairs> text_pairs;
   Locked<CountMap> keyed_numbers;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<3>> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[4] = {};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
@@ -208,9 +203,9 @@ class DiskImager : public kit::Module<DiskImager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"imager_cache", 4 * MiB}, kit::Component{"imager_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .window_capacity = 1024,
-                                      .reducer = ops::mean_value,
+                                      .reducer = reduce::mean_value,
                                       .history_capacity = 64,
                                       .map_max = 5000};
   DiskImager();
@@ -218,8 +213,8 @@ class DiskImager : public kit::Module<DiskImager> {
 
   Locked<HashMap<std::string, DiskImage>> keyed_records;
   Locked<HashMap<std::string, ImageJob>> keyed_records_2;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[7] = {};
   Locked<CountMap> extra_numbers_1;
 };
@@ -231,20 +226,20 @@ class MemoryAnalyzer : public kit::Module<MemoryAnalyzer> {
   static constexpr auto budget =
       kit::budget(kit::Component{"mem_artifact_cache", 8 * MiB}, kit::Component{"mem_artifacts", 8 * MiB},
                   kit::Component{"mem_snippets", 16 * MiB}, kit::Component{"mem_dedup", 4 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::max_value, .history_capacity = 256, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 10000};
   static constexpr std::uint64_t ring_capacity = 128;
   static constexpr std::uint64_t ring_window = 8;
   MemoryAnalyzer();
   ~MemoryAnalyzer();
 
-  PlainCache cache{spec.cache_capacity};
-  Locked<BucketRing<MemoryRegionCounts>> buckets{spec.bucket_count, spec.per_bucket};
-  Locked<SampleWindow<>> samples{spec.window_capacity, spec.reducer};
+  PlainCache cache{sizes.cache_capacity};
+  Locked<BucketRing<MemoryRegionCounts>> buckets{sizes.bucket_count, sizes.per_bucket};
+  Locked<SampleWindow<>> samples{sizes.window_capacity, sizes.reducer};
   Locked<RingBuffer<NumericRecord>> ring{ring_capacity, ring_window};
-  Locked<FloatHistory> history{spec.history_capacity, ops::running_max};
+  Locked<FloatHistory> history{sizes.history_capacity, smooth::running_max};
   Locked<RowTable> rows;
-  Locked<BoundedMap<std::string, NumericRecord>> tracked{spec.map_max, kit::retention_of(spec)};
+  Locked<BoundedMap<std::string, NumericRecord>> tracked{sizes.map_max, kit::retention_of(sizes)};
   Locked<AuditState> audit;
   Locked<TextMap> lookup;
   Locked<std::vector<MemoryArtifact>> record_list;

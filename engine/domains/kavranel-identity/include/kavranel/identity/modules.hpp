@@ -10,24 +10,8 @@
 
 namespace kavranel::identity {
 
-struct IdentityAlert {
-  std::string component;
-  std::string title;
-  std::string details;
-  std::optional<std::string> extra_text_1;
-  std::optional<std::string> extra_text_2;
-  std::int64_t timestamp = 0;  // Unix seconds
-  Severity severity = Severity::Low;
+using IdentityAlert = AlertWithTexts;
 
-  friend bool operator==(const IdentityAlert&, const IdentityAlert&) = default;
-};
-
-struct TextPair {
-  std::string first, second;
-};
-struct TextTriple {
-  std::string first, second, third;
-};
 struct FederatedIdentity {
   std::string provider;
   std::string subject;
@@ -42,14 +26,14 @@ class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"auth_cache", 8 * MiB}, kit::Component{"auth_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   AuthManager(std::uint32_t max_attempts, std::uint64_t lockout_secs);
   ~AuthManager();
 
   Map accounts;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   Locked<std::vector<TextPair>> attempts;
   std::uint64_t lockout_secs;
   std::uint64_t max_tracked = 50000;
@@ -61,13 +45,13 @@ class SessionManager : public kit::Module<SessionManager, IdentityAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
   SessionManager(std::uint64_t max_sessions, std::uint64_t session_timeout_secs);
   ~SessionManager();
 
   Map sessions, by_user;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t max_sessions;
   std::uint64_t session_timeout_secs;
   std::uint64_t counters[3] = {};
@@ -99,14 +83,14 @@ class CredentialStore : public kit::Module<CredentialStore, IdentityAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"cred_cache", 4 * MiB}, kit::Component{"cred_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   explicit CredentialStore(std::uint64_t rotation_days);
   ~CredentialStore();
 
   Map credentials;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t rotation_days;
   std::uint64_t counter = 0;
 };
@@ -126,14 +110,14 @@ class PrivilegeAccess : public kit::Module<PrivilegeAccess, IdentityAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"pam_cache", 4 * MiB}, kit::Component{"pam_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   explicit PrivilegeAccess(std::uint64_t max_elevation_secs);
   ~PrivilegeAccess();
 
   Locked<std::vector<std::string>> privileged_accounts;
   Map elevations;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   Locked<std::vector<PlainRecord>> grants;
   std::uint64_t max_elevation_secs;
   std::uint64_t max_tracked = 10000;
@@ -144,14 +128,14 @@ class SsoProvider : public kit::Module<SsoProvider, IdentityAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"sso_cache", 8 * MiB}, kit::Component{"sso_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
   SsoProvider();
   ~SsoProvider();
 
   Locked<std::vector<TextTriple>> applications;
   Map assertions;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

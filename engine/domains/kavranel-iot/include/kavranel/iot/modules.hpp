@@ -29,13 +29,13 @@ class DeviceRegistry : public kit::Module<DeviceRegistry, IotAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"registry_cache", 8 * MiB}, kit::Component{"registry_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 10000};
   DeviceRegistry();
   ~DeviceRegistry();
 
   Map map_1, map_2;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -55,14 +55,14 @@ class DeviceAuth : public kit::Module<DeviceAuth, IotAlert> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"device_auth_cache", 4 * MiB}, kit::Component{"device_auth_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_or_zero, .map_max = 10000};
   DeviceAuth();
   ~DeviceAuth();
 
   Map map_1, map_2;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 

@@ -10,13 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::mgmt {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
 
 struct HealthRecord {
   std::string status;
@@ -119,9 +115,9 @@ class HealthMonitor : public kit::Module<HealthMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"health_cache", 4 * MiB}, kit::Component{"health_history", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .window_capacity = 2048,
-                                      .reducer = ops::mean_or_hundred,
+                                      .reducer = reduce::mean_or_hundred,
                                       .history_capacity = 128,
                                       .map_max = 10000,
                                       .history_start = 100.0};
@@ -130,8 +126,8 @@ class HealthMonitor : public kit::Module<HealthMonitor> {
 
   Locked<HashMap<std::string, HealthRecord>> keyed_records;
   Locked<HashMap<std::string, HealthCheck>> keyed_records_2;
-  TieredCache<std::string, HealthRecord> cache{spec.cache_capacity};
-  Blocks<HealthBucket, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TieredCache<std::string, HealthRecord> cache{sizes.cache_capacity};
+  kit::TextFull<HealthBucket, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[7] = {};
 };
 
@@ -139,16 +135,16 @@ class AlertFeed : public kit::Module<AlertFeed> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"alertfeed_cache", 4 * MiB}, kit::Component{"alertfeed_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = ops::mean_value, .history_capacity = 128, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::mean_value, .history_capacity = 128, .map_max = 20000};
   AlertFeed();
   ~AlertFeed();
 
   Locked<std::vector<FeedRecord>> record_list;
   Locked<HashMap<std::string, NumericFigures>> keyed_values;
   Locked<CountMap> keyed_numbers;
-  TieredCache<std::uint64_t, FeedRecord> cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TieredCache<std::uint64_t, FeedRecord> cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[2] = {};
 };
 
@@ -156,16 +152,16 @@ class ApiGateway : public kit::Module<ApiGateway> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"apigw_cache", 4 * MiB}, kit::Component{"apigw_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 5000, .reducer = ops::mean_value, .history_capacity = 128, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 5000, .reducer = reduce::mean_value, .history_capacity = 128, .map_max = 20000};
   ApiGateway();
   ~ApiGateway();
 
   Locked<HashMap<std::string, ApiRoute>> keyed_records;
   Locked<HashMap<std::string, NumericFigures>> keyed_values;
   Locked<std::vector<ApiCall>> record_list;
-  TextCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[2] = {};
 };
 
@@ -173,9 +169,9 @@ class ConfigManager : public kit::Module<ConfigManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"cfg_cache", 2 * MiB}, kit::Component{"cfg_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 5000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 5000,
                                       .window_capacity = 2048,
-                                      .reducer = ops::mean_or_hundred,
+                                      .reducer = reduce::mean_or_hundred,
                                       .history_capacity = 128,
                                       .map_max = 20000};
   ConfigManager();
@@ -184,8 +180,8 @@ class ConfigManager : public kit::Module<ConfigManager> {
   Locked<HashMap<std::string, ConfigRecord>> keyed_records;
   Locked<std::vector<ConfigRecord>> record_list;
   Locked<HashMap<std::string, std::string>> keyed_texts;
-  TextCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<2>, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<2>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   Locked<CountMap> keyed_numbers;
   Locked<CountMap> keyed_numbers_2;
   std::uint64_t counters[5] = {};
@@ -208,14 +204,14 @@ class DeviceInventory : public kit::Module<DeviceInventory> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dev_inv_cache", 8 * MiB}, kit::Component{"dev_inv_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 50000, .reducer = ops::percent_above_half, .history_capacity = 128, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 50000, .reducer = reduce::percent_above_half_or_zero, .history_capacity = 128, .map_max = 10000};
   DeviceInventory();
   ~DeviceInventory();
 
   Locked<HashMap<std::string, DeviceRecord>> keyed_records;
-  TieredCache<std::string, DeviceRecord> cache{spec.cache_capacity};
-  Blocks<NumericRecord, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TieredCache<std::string, DeviceRecord> cache{sizes.cache_capacity};
+  kit::TextFull<NumericRecord, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[1] = {};
 };
 
@@ -225,14 +221,14 @@ class UpdateManager : public kit::Module<UpdateManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"update_cache", 4 * MiB}, kit::Component{"update_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 1000, .reducer = ops::percent_above_half, .history_capacity = 128, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 1000, .reducer = reduce::percent_above_half_or_zero, .history_capacity = 128, .map_max = 10000};
   UpdateManager();
   ~UpdateManager();
 
   Locked<std::vector<UpdateRecord>> record_list;
-  TextCache cache{spec.cache_capacity};
-  Blocks<NumericRecord, PlainRecord> blocks{spec, ops::ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  kit::TextFull<NumericRecord, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};
 };
 

@@ -15,7 +15,7 @@ class ZeroTrust : public kit::Module<ZeroTrust> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"zt_cache", 4 * MiB}, kit::Component{"zt_audit", 8 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .reducer = reduce::mean_or_half,
                                       .history_capacity = 256,
                                       .map_max = 50000,
@@ -25,8 +25,8 @@ class ZeroTrust : public kit::Module<ZeroTrust> {
 
   Locked<std::vector<PlainRecord>> record_list;
   Map map_1, map_2;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec, &smooth::slow_ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[9] = {};
   Map map_3;
   std::uint64_t sequence = 1;
@@ -36,14 +36,14 @@ class LateralMovementDetector : public kit::Module<LateralMovementDetector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"lm_cache", 4 * MiB}, kit::Component{"lm_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   LateralMovementDetector();
   ~LateralMovementDetector();
 
   Map map_1, map_2, map_3;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[5] = {};
   Map map_4, map_5;
 };
@@ -52,13 +52,13 @@ class MicroPerimeter : public kit::Module<MicroPerimeter> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"mperim_cache", 2 * MiB}, kit::Component{"mperim_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_or_hundred, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_or_hundred, .map_max = 20000};
   MicroPerimeter();
   ~MicroPerimeter();
 
   Map map_1, map_2, map_3;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[6] = {};
 };
 

@@ -16,7 +16,6 @@
 namespace kavranel::mobile {
 
 using TextSet = HashSet<std::string>;
-using CountMap = Locked<HashMap<std::string, std::uint64_t>>;
 
 // Stores for sideloaded or jailbroken iOS devices first, then alternative Android stores and APK
 // download sites.
@@ -70,15 +69,15 @@ class AppPermissions : public kit::Module<AppPermissions> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"perm_audit_cache", 4 * MiB}, kit::Component{"perm_audit_log", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
   AppPermissions();
   ~AppPermissions();
 
   Locked<HashMap<std::string, AppRecord>> apps;
   Locked<HashMap<std::string, PermissionRecord>> permissions;
-  TieredCache<std::string, std::vector<std::string>> cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
-  CountMap counts;
+  TieredCache<std::string, std::vector<std::string>> cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
+  Locked<CountMap> counts;
   std::uint64_t counters[8] = {};
 };
 
@@ -86,13 +85,13 @@ class TrafficMonitor : public kit::Module<TrafficMonitor> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"mobile_traffic_cache", 4 * MiB},
                                              kit::Component{"mobile_traffic_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   TrafficMonitor();
   ~TrafficMonitor();
 
   Locked<HashMap<std::string, FlowRecord>> flows;
-  TieredCache<std::string, std::uint64_t> cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -100,15 +99,15 @@ class MdmLite : public kit::Module<MdmLite> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"mdm_cache", 4 * MiB}, kit::Component{"mdm_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_or_hundred, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_or_hundred, .map_max = 20000};
   MdmLite();
   ~MdmLite();
 
   Locked<HashMap<std::string, DeviceRecord>> devices;
-  CountMap counts_1;
-  TieredCache<std::string, std::uint64_t> cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
-  CountMap counts_2;
+  Locked<CountMap> counts_1;
+  TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
+  Locked<CountMap> counts_2;
   std::uint64_t counters[10] = {};
 };
 
@@ -116,16 +115,16 @@ class RogueAppStore : public kit::Module<RogueAppStore> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"rogue_cache", 2 * MiB}, kit::Component{"rogue_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
   RogueAppStore();
   ~RogueAppStore();
 
   Locked<TextSet> hosts;
   Locked<std::vector<InstallRecord>> installs;
   Locked<HashMap<std::string, StoreRecord>> stores;
-  CountMap counts;
-  TieredCache<std::string, std::uint64_t> cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  Locked<CountMap> counts;
+  TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[5] = {};
 };
 
@@ -133,15 +132,15 @@ class SimSwapDetect : public kit::Module<SimSwapDetect> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"simswap_cache", 2 * MiB}, kit::Component{"simswap_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 20000};
   SimSwapDetect();
   ~SimSwapDetect();
 
   Locked<HashMap<std::string, SimRecord>> sims;
   Locked<HashMap<std::string, SimHistory>> histories;
-  CountMap counts;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  Locked<CountMap> counts;
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[7] = {};
 };
 

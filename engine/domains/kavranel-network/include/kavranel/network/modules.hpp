@@ -266,9 +266,6 @@ struct CertRecord {
   std::int64_t not_after = 0;
   std::uint32_t key_bits = 0;
 };
-struct TextPair {
-  std::string first, second;
-};
 
 class CertInspector : public kit::Module<CertInspector> {
  public:

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::ops {
 
@@ -120,15 +119,15 @@ class RunbookEngine : public kit::Module<RunbookEngine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"runbook_cache", 4 * MiB}, kit::Component{"runbook_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = percent_above_half, .history_capacity = 128, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::percent_above_half_or_zero, .history_capacity = 128, .map_max = 10000};
   RunbookEngine();
   ~RunbookEngine();
 
   Locked<HashMap<std::string, Runbook>> keyed_records;
   Locked<std::vector<RunbookRun>> record_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks{spec, ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};
 };
 
@@ -136,8 +135,8 @@ class SlaTracker : public kit::Module<SlaTracker> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"sla_cache", 2 * MiB}, kit::Component{"sla_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 5000,
-                                      .reducer = percent_above_half_or_hundred,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 5000,
+                                      .reducer = reduce::percent_above_half_or_hundred,
                                       .history_capacity = 128,
                                       .map_max = 20000};
   SlaTracker();
@@ -146,8 +145,8 @@ class SlaTracker : public kit::Module<SlaTracker> {
   Locked<HashMap<std::string, SlaTarget>> keyed_records;
   Locked<HashMap<std::string, SlaFigures>> keyed_values;
   Locked<std::vector<SlaBreach>> record_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>> blocks{spec, ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[2] = {};
 };
 

@@ -16,13 +16,13 @@ class ScadaMonitor : public kit::Module<ScadaMonitor> {
   static constexpr auto budget =
       kit::budget(kit::Component{"scada_devices", 4 * MiB}, kit::Component{"scada_baselines", 4 * MiB},
                   kit::Component{"scada_history", 8 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::max_value, .history_capacity = 512, .map_max = 5000};
   ScadaMonitor();
   ~ScadaMonitor();
 
-  TextCache cache{spec.cache_capacity};
-  kit::ShapedBlocks<kit::no_text_list> blocks{spec, &smooth::slow_ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  kit::ShapedBlocks<kit::no_text_list> blocks{sizes, &smooth::slow_ewma_smooth};
   Map map_1, map_2, map_3;
   std::uint64_t counters[5] = {};
   Map map_4;
@@ -44,14 +44,14 @@ class PlcIntegrity : public kit::Module<PlcIntegrity> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"plc_cache", 2 * MiB}, kit::Component{"plc_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 5000, .reducer = reduce::percent_below_half_or_hundred, .map_max = 10000};
   PlcIntegrity();
   ~PlcIntegrity();
 
   Map map_1, map_2;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -59,14 +59,14 @@ class SafetyValidator : public kit::Module<SafetyValidator> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"safety_cache", 1 * MiB}, kit::Component{"safety_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 1000, .reducer = reduce::percent_below_half_or_hundred, .map_max = 10000};
   SafetyValidator();
   ~SafetyValidator();
 
   Map map_1, map_2;
-  TextCache cache{spec.cache_capacity};
-  kit::FullBlocks<> blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

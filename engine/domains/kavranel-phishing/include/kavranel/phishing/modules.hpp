@@ -29,9 +29,6 @@ inline constexpr std::string_view redirect_param_pattern =
 // process with the engine's error.
 Regex compile_required(std::string_view pattern);
 
-struct TextPair {
-  std::string first, second;
-};
 struct TextRecord {
   std::string text;
 };
@@ -44,15 +41,15 @@ class LookalikeDomain : public kit::Module<LookalikeDomain> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"lookalike_cache", 4 * MiB}, kit::Component{"lookalike_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   LookalikeDomain();
   ~LookalikeDomain();
 
   TextSet text_set;
   Locked<std::vector<TextPair>> entries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -85,14 +82,14 @@ class VishingDetector : public kit::Module<VishingDetector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"vishing_cache", 2 * MiB}, kit::Component{"vishing_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   VishingDetector();
   ~VishingDetector();
 
   Map primary_map;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 

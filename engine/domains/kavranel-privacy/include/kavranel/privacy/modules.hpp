@@ -69,7 +69,7 @@ class RetentionEnforcer : public kit::Module<RetentionEnforcer> {
 
 class DsarHandler : public kit::Module<DsarHandler> {
  public:
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .reducer = reduce::percent_positive,
                                       .history_capacity = 64,
                                       .map_max = 50000,
@@ -78,8 +78,8 @@ class DsarHandler : public kit::Module<DsarHandler> {
   ~DsarHandler();
 
   List<Record<2>> requests;
-  TextCache cache{spec.cache_capacity};
-  CountingFull blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -109,8 +109,8 @@ class TrackerBlocker : public kit::Module<TrackerBlocker> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"tracker_cache", 4 * MiB}, kit::Component{"tracker_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000,
-                                      .reducer = reduce::percent_above_half,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000,
+                                      .reducer = reduce::percent_above_half_or_hundred,
                                       .history_capacity = 256,
                                       .map_max = 50000};
   TrackerBlocker();
@@ -122,8 +122,8 @@ class TrackerBlocker : public kit::Module<TrackerBlocker> {
   TextKeyed<std::uint64_t> allowed;
   TextKeyed<std::vector<Record<1>>> sightings;
   List<Record<2>> decisions;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec, smooth::ewma_smooth_95};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes, smooth::ewma_smooth_95};
   std::uint64_t counters[4] = {};
 };
 

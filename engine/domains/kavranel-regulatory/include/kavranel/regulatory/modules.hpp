@@ -56,15 +56,15 @@ class GdprMapper : public kit::Module<GdprMapper> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"gdpr_cache", 2 * MiB}, kit::Component{"gdpr_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .window_capacity = 2048, .reducer = reduce::mean_value, .map_max = 10000};
   GdprMapper();
   ~GdprMapper();
 
   TextKeyed<Record<3, 0, 5>> processing_activities;
   TextKeyed<Record<1, 0, 1>> lawful_bases;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[7] = {};
   TextKeyed<std::uint64_t> article_hits;
   TextKeyed<std::uint64_t> subject_requests;
@@ -74,15 +74,15 @@ class LegalHold : public kit::Module<LegalHold> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"legalhold_cache", 1 * MiB}, kit::Component{"legalhold_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 5000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   LegalHold();
   ~LegalHold();
 
   TextKeyed<Record<2, 0, 2>> holds;
   TextKeyed<NumericRecord> custodians;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -90,8 +90,8 @@ class CrossBorder : public kit::Module<CrossBorder> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"xborder_cache", 2 * MiB}, kit::Component{"xborder_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = reduce::percent_above_half, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::percent_above_half_or_hundred, .map_max = 20000};
   CrossBorder();
   ~CrossBorder();
 
@@ -99,8 +99,8 @@ class CrossBorder : public kit::Module<CrossBorder> {
   TextKeyed<std::vector<std::string>> adequacy;
   TextKeyed<TransferTally> flows;
   TextKeyed<std::uint64_t> volumes;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[5] = {};
 };
 
@@ -108,15 +108,15 @@ class GdprMonitor : public kit::Module<GdprMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"gdpr_cache", 4 * MiB}, kit::Component{"gdpr_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   GdprMonitor();
   ~GdprMonitor();
 
   TextKeyed<std::vector<Record<2>>> consents;
   TextKeyed<Record<3, 0, 1>> breaches;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -124,7 +124,7 @@ class HipaaMonitor : public kit::Module<HipaaMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"hipaa_cache", 4 * MiB}, kit::Component{"hipaa_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .reducer = reduce::mean_value_default_100,
                                       .history_capacity = 256,
                                       .map_max = 50000};
@@ -134,8 +134,8 @@ class HipaaMonitor : public kit::Module<HipaaMonitor> {
   List<Record<6>> phi_access;
   TextKeyed<NumericRecord> safeguards;
   TextKeyed<std::uint64_t> disclosures;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec, smooth::ewma_smooth_95};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes, smooth::ewma_smooth_95};
   TextKeyed<std::uint64_t> user_access;
   TextKeyed<std::uint64_t> record_access;
   std::uint64_t counters[6] = {};
@@ -145,15 +145,15 @@ class PciScanner : public kit::Module<PciScanner> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"pci_cache", 2 * MiB}, kit::Component{"pci_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 5000, .reducer = reduce::percent_above_half, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 5000, .reducer = reduce::percent_above_half_or_hundred, .map_max = 20000};
   PciScanner();
   ~PciScanner();
 
   TextKeyed<Record<3>> assets;
   TextKeyed<PciRequirement> requirements;
-  TextCache cache{spec.cache_capacity};
-  Full blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Full blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::resilience {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
-using ops::PlainCache;
-using ops::TextSet;
 
 enum class ThreatCategory : std::uint8_t {
   Ransomware = 0,
@@ -99,20 +93,20 @@ class AutoQuarantine : public kit::Module<AutoQuarantine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"quarantine_cache", 2 * MiB}, kit::Component{"quarantine_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .window_capacity = 2048,
-                                      .reducer = ops::max_value,
+                                      .reducer = reduce::max_value,
                                       .history_capacity = 128,
                                       .map_max = 50000};
   AutoQuarantine();
   ~AutoQuarantine();
 
   Locked<HashMap<std::string, QuarantineRecord>> keyed_records;
-  Locked<TextSet> text_set_a;
-  Locked<TextSet> text_set_b;
+  kit::TextSet text_set_a;
+  kit::TextSet text_set_b;
   Locked<HashMap<ThreatCategory, QuarantineLevel>> level_table;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<2>> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
   std::uint64_t counters[10] = {};
@@ -122,23 +116,23 @@ class KillSwitch : public kit::Module<KillSwitch> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"kill_cache", 512 * KiB}, kit::Component{"kill_audit", 512 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 1000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 1000,
                                       .window_capacity = 1024,
-                                      .reducer = ops::sum_value,
+                                      .reducer = reduce::sum_value,
                                       .history_capacity = 64,
                                       .map_max = 10000};
   static constexpr double default_threshold = 0.9;
   KillSwitch();
   ~KillSwitch();
 
-  Locked<TextSet> text_set_a;
-  Locked<TextSet> text_set_b;
+  kit::TextSet text_set_a;
+  kit::TextSet text_set_b;
   Locked<HashMap<std::string, std::string>> text_pairs;
   Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
   Locked<std::vector<KillAction>> record_list;
-  Locked<TextSet> text_set_c;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<3>> blocks{spec, ops::ewma_smooth_80};
+  kit::TextSet text_set_c;
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth_80};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
   Locked<CountMap> extra_numbers_3;
@@ -152,17 +146,17 @@ class DrTester : public kit::Module<DrTester> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"dr_cache", 2 * MiB}, kit::Component{"dr_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 1000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 1000,
                                       .window_capacity = 2048,
-                                      .reducer = ops::fraction_at_least_one,
+                                      .reducer = reduce::fraction_at_least_one,
                                       .history_capacity = 128,
                                       .map_max = 10000};
   DrTester();
   ~DrTester();
 
   Locked<std::vector<DrTestRun>> record_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<2>> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
   std::uint64_t counters[12] = {};
@@ -173,9 +167,9 @@ class RollbackEngine : public kit::Module<RollbackEngine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"rollback_cache", 4 * MiB}, kit::Component{"rollback_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
                                       .window_capacity = 2048,
-                                      .reducer = ops::fraction_at_least_one,
+                                      .reducer = reduce::fraction_at_least_one,
                                       .history_capacity = 64,
                                       .map_max = 10000};
   RollbackEngine();
@@ -184,8 +178,8 @@ class RollbackEngine : public kit::Module<RollbackEngine> {
   Locked<HashMap<std::string, std::vector<Snapshot>>> keyed_record_lists;
   Locked<CountMap> keyed_numbers;
   Locked<std::vector<RollbackRecord>> record_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<2>> blocks{spec, ops::ewma_smooth_85};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth_85};
   Locked<CountMap> extra_numbers_1;
   Locked<CountMap> extra_numbers_2;
   std::uint64_t counters[6] = {};

@@ -13,15 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "kavranel/core/clock.hpp"
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::siem {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
-using ops::PlainCache;
 
 // A SIEM component: the budget step, the registry handle and the enabled flag, no alert list.
 template <class Derived>
@@ -122,14 +118,8 @@ struct ReportRecord {
   std::uint64_t events = 0;
 };
 
-// Whole Unix seconds of a clock reading, rounded down (so a reading before 1970 never rounds
-// toward zero).
-constexpr std::int64_t unix_seconds(std::chrono::system_clock::time_point t) {
-  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
-}
-
 // The full template's settings with a retention that a constructor argument gives (0 is 0 seconds).
-constexpr kit::FullSpec with_retention(kit::FullSpec s, std::uint64_t secs) {
+constexpr kit::FullSizes with_retention(kit::FullSizes s, std::uint64_t secs) {
   constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   s.retention_secs = static_cast<std::int64_t>(std::min(secs, most));
   return s;
@@ -141,8 +131,8 @@ class SiemCorrelation : public Component<SiemCorrelation> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"correlation_cache", 8 * MiB}, kit::Component{"correlation_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
-                                      .reducer = ops::percent_above_half,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
+                                      .reducer = reduce::percent_above_half_or_zero,
                                       .history_capacity = 128,
                                       .map_max = 50000,
                                       .retention_secs = 600};
@@ -151,8 +141,8 @@ class SiemCorrelation : public Component<SiemCorrelation> {
 
   Locked<std::vector<CorrelationEvent>> record_list;
   Locked<HashMap<std::string, CorrelationGroup>> keyed_records;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   Locked<std::vector<SiemAlert>> alerts;
   std::uint64_t size_limit = 10000;
   std::uint64_t counters[2] = {};
@@ -162,7 +152,7 @@ class SiemAlertManager : public Component<SiemAlertManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"alertmgr_cache", 4 * MiB}, kit::Component{"alertmgr_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.reducer = ops::mean_value, .history_capacity = 128};
+  static constexpr kit::FullSizes sizes{.reducer = reduce::mean_value, .history_capacity = 128};
   // The size is the cache's capacity and the tracked map's bound.
   explicit SiemAlertManager(std::uint64_t size);
   ~SiemAlertManager();
@@ -171,7 +161,7 @@ class SiemAlertManager : public Component<SiemAlertManager> {
   Locked<HashMap<std::string, AlertFigures>> keyed_values;
   Locked<CountMap> keyed_numbers;
   PlainCache cache;
-  Blocks<CountingRecord<1>> blocks;
+  kit::TextFull<CountingRecord<1>> blocks;
   std::uint64_t size_limit;
   std::uint64_t counters[3] = {};
 };
@@ -180,15 +170,15 @@ class SiemAuditTrail : public Component<SiemAuditTrail> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"audit_trail_cache", 16 * MiB},
                                              kit::Component{"audit_trail_compressed", 4 * MiB});
-  static constexpr kit::FullSpec spec{
-      .reducer = ops::percent_above_half, .history_capacity = 128, .retention_secs = 7776000};
+  static constexpr kit::FullSizes sizes{
+      .reducer = reduce::percent_above_half_or_zero, .history_capacity = 128, .retention_secs = 7776000};
   // The size is the cache's capacity and the tracked map's bound.
   explicit SiemAuditTrail(std::uint64_t size);
   ~SiemAuditTrail();
 
   Locked<std::vector<AuditEntry>> record_list;
   PlainCache cache;
-  Blocks<> blocks;
+  kit::TextFull<> blocks;
   std::uint64_t size_limit;
   std::uint64_t start_value = 1;
   std::uint64_t counters[2] = {};
@@ -198,8 +188,8 @@ class SiemCompliance : public Component<SiemCompliance> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"compliance_cache", 8 * MiB}, kit::Component{"compliance_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
-                                      .reducer = ops::percent_above_half,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
+                                      .reducer = reduce::percent_above_half_or_zero,
                                       .history_capacity = 128,
                                       .retention_secs = 2592000};
   // The size bounds the tracked map only; the cache keeps its own capacity.
@@ -209,8 +199,8 @@ class SiemCompliance : public Component<SiemCompliance> {
   Locked<std::vector<ComplianceFinding>> record_list;
   std::uint64_t size_limit;
   Locked<HashMap<std::string, HashMap<std::string, std::vector<std::string>>>> nested_map;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks;
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks;
   std::uint64_t counters[1] = {};
 };
 
@@ -233,7 +223,7 @@ class SiemLogCollector : public Component<SiemLogCollector> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"log_collector_cache", 16 * MiB},
                                              kit::Component{"log_collector_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = ops::mean_value, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   // The size is kept as a setting and caps the history at log_history_limit values; it stamps its
   // creation time from the wall clock.
   explicit SiemLogCollector(std::uint64_t size);
@@ -245,8 +235,8 @@ class SiemLogCollector : public Component<SiemLogCollector> {
   Locked<CountMap> keyed_numbers_2;
   Locked<HashMap<std::string, SourceFigures>> keyed_records;
   std::uint64_t size_limit;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<3>> blocks;
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<3>> blocks;
   std::uint64_t counters[4] = {};
   Locked<CountMap> keyed_numbers_3;
   Locked<CountMap> keyed_numbers_4;
@@ -260,15 +250,15 @@ class SiemForwarder : public Component<SiemForwarder> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"forwarder_cache", 8 * MiB}, kit::Component{"forwarder_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 1000, .reducer = ops::mean_value, .history_capacity = 128};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 1000, .reducer = reduce::mean_value, .history_capacity = 128};
   // The size bounds the tracked map only; the cache keeps its own capacity.
   explicit SiemForwarder(std::uint64_t size);
   ~SiemForwarder();
 
   Locked<std::vector<ForwardTarget>> pair_records;
   Locked<std::vector<SiemEntry>> entry_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks;
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks;
   std::uint64_t size_limit;
   std::uint64_t counters[2] = {};
 };
@@ -289,14 +279,14 @@ class SiemLogStorage : public Component<SiemLogStorage> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"log_storage_cache", 32 * MiB},
                                              kit::Component{"log_storage_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{.reducer = ops::mean_value, .history_capacity = 128};
+  static constexpr kit::FullSizes sizes{.reducer = reduce::mean_value, .history_capacity = 128};
   // The size is the cache's capacity and the tracked map's bound; the retention is the map's.
   SiemLogStorage(std::uint64_t size, std::uint64_t retention_secs);
   ~SiemLogStorage();
 
   Locked<std::vector<SiemEntry>> entry_list;
   PlainCache cache;
-  Blocks<> blocks;
+  kit::TextFull<> blocks;
   std::uint64_t size_limit;
   std::uint64_t retention_secs;
   std::uint64_t counters[2] = {};

@@ -13,14 +13,8 @@
 
 namespace kavranel::soceng {
 
-struct TextTriple {
-  std::string first, second, third;
-};
 struct CampaignRecord {
   std::string name, template_id, sender, landing_page;
-};
-struct TextPair {
-  std::string first, second;
 };
 
 using TextSet = Locked<HashSet<std::string>>;
@@ -31,13 +25,13 @@ class OsintMonitor : public kit::Module<OsintMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"osint_cache", 4 * MiB}, kit::Component{"osint_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000, .reducer = reduce::percent_above_0_8, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::percent_above_0_8, .map_max = 10000};
   OsintMonitor();
   ~OsintMonitor();
 
   Locked<std::vector<TextTriple>> entries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -68,7 +62,7 @@ class AwarenessTracker : public kit::Module<AwarenessTracker> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"awareness_cache", 2 * MiB}, kit::Component{"awareness_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_at_least_70, .map_max = 20000};
   AwarenessTracker();
   ~AwarenessTracker();
@@ -76,8 +70,8 @@ class AwarenessTracker : public kit::Module<AwarenessTracker> {
   Locked<HashMap<std::string, std::pair<std::string, std::vector<PlainRecord>>>> map_1;
   StringMap map_2;
   Locked<HashMap<std::uint64_t, NumericRecord>> map_3;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -85,15 +79,15 @@ class ImpersonationDetector : public kit::Module<ImpersonationDetector> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"impersonation_cache", 2 * MiB},
                                              kit::Component{"impersonation_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   ImpersonationDetector();
   ~ImpersonationDetector();
 
   StringMap map_1;
   Locked<std::vector<TextTriple>> entries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -101,15 +95,15 @@ class PhishingSimulator : public kit::Module<PhishingSimulator> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"sim_campaigns", 2 * MiB}, kit::Component{"sim_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 5000, .window_capacity = 2048, .reducer = reduce::mean_value, .map_max = 10000};
   PhishingSimulator();
   ~PhishingSimulator();
 
   Locked<HashMap<std::string, CampaignRecord>> campaigns;
   Locked<HashMap<std::string, TextPair>> targets;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   StringMap results;
   std::uint64_t counters[5] = {};
 };
@@ -118,7 +112,7 @@ class PretextingDetect : public kit::Module<PretextingDetect> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"pretext_cache", 2 * MiB}, kit::Component{"pretext_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 10000, .reducer = reduce::percent_above_half_default_0, .map_max = 10000};
   PretextingDetect();
   ~PretextingDetect();
@@ -126,8 +120,8 @@ class PretextingDetect : public kit::Module<PretextingDetect> {
   TextSet text_set;
   Locked<std::vector<TextTriple>> entries;
   StringMap map_1;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

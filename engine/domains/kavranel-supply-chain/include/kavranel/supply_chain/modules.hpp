@@ -51,15 +51,11 @@ inline constexpr std::array<VulnerablePackage, 15> vulnerable_package_table{{
     {"hyper", "0.14.24", "CVE-2023-26964", 2},
 }};
 
-struct TextPair {
-  std::string first, second;
-};
-
 using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
 using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
-constexpr kit::FullSpec counting_spec(Reducer reducer, std::int64_t retention_secs) {
+constexpr kit::FullSizes counting_sizes(Reducer reducer, std::int64_t retention_secs) {
   return {.cache_capacity = 10000,
           .reducer = reducer,
           .history_capacity = 64,
@@ -69,65 +65,65 @@ constexpr kit::FullSpec counting_spec(Reducer reducer, std::int64_t retention_se
 
 class SbomManager : public kit::Module<SbomManager> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec(reduce::percent_positive, 7776000);
+  static constexpr kit::FullSizes sizes = counting_sizes(reduce::percent_positive, 7776000);
   SbomManager();
   ~SbomManager();
 
   Map components;
   std::uint64_t counters[2] = {};
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
 };
 
 class LicenseChecker : public kit::Module<LicenseChecker> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec(reduce::percent_positive, 604800);
+  static constexpr kit::FullSizes sizes = counting_sizes(reduce::percent_positive, 604800);
   LicenseChecker();
   ~LicenseChecker();
 
   TextSet restricted_licenses;
   std::uint64_t counters[2] = {};
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
 };
 
 class ArtifactVerifier : public kit::Module<ArtifactVerifier> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec(reduce::percent_zero, 604800);
+  static constexpr kit::FullSizes sizes = counting_sizes(reduce::percent_zero, 604800);
   ArtifactVerifier();
   ~ArtifactVerifier();
 
   Map attestations;
   TextSet trusted_builders;
   std::uint64_t counters[2] = {};
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
 };
 
 class BuildIntegrity : public kit::Module<BuildIntegrity> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec(reduce::percent_zero, 2592000);
+  static constexpr kit::FullSizes sizes = counting_sizes(reduce::percent_zero, 2592000);
   BuildIntegrity();
   ~BuildIntegrity();
 
   Locked<std::vector<TextPair>> steps;
   Map builds;
   std::uint64_t counters[2] = {};
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
 };
 
 class DependencyScanner : public kit::Module<DependencyScanner> {
  public:
-  static constexpr kit::FullSpec spec = counting_spec(reduce::percent_positive, 604800);
+  static constexpr kit::FullSizes sizes = counting_sizes(reduce::percent_positive, 604800);
   DependencyScanner();
   ~DependencyScanner();
 
   Locked<std::vector<TextPair>> dependencies;
   Locked<std::vector<VulnerablePackage>> vulnerable_packages;
   std::uint64_t counters[2] = {};
-  TextCache cache{spec.cache_capacity};
-  CountingBlocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  CountingBlocks blocks{sizes};
 };
 
 }  // namespace kavranel::supply_chain

@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::threat_intel {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::CountMap;
-using ops::PlainCache;
 
 struct StixObject {
   std::string type;
@@ -104,8 +99,8 @@ class FeedManager : public kit::Module<FeedManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"feed_cache", 4 * MiB}, kit::Component{"feed_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 10000,
-                                      .reducer = ops::mean_value,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
+                                      .reducer = reduce::mean_value,
                                       .history_capacity = 128,
                                       .map_max = 10000,
                                       .retention_secs = 86400};
@@ -113,8 +108,8 @@ class FeedManager : public kit::Module<FeedManager> {
   ~FeedManager();
 
   Locked<HashMap<std::string, Feed>> keyed_records;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[1] = {};
 };
 
@@ -122,14 +117,14 @@ class IocStore : public kit::Module<IocStore> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ioc_cache", 32 * MiB}, kit::Component{"ioc_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 500000, .reducer = ops::percent_above_half, .history_capacity = 128, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 500000, .reducer = reduce::percent_above_half_or_zero, .history_capacity = 128, .map_max = 10000};
   IocStore();
   ~IocStore();
 
   Locked<HashMap<std::string, Ioc>> keyed_records;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};
 };
 
@@ -137,9 +132,9 @@ class ReputationEngine : public kit::Module<ReputationEngine> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"rep_cache", 16 * MiB}, kit::Component{"rep_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 500000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 500000,
                                       .window_capacity = 8192,
-                                      .reducer = ops::mean_value,
+                                      .reducer = reduce::mean_value,
                                       .history_capacity = 256,
                                       .map_max = 500000};
   ReputationEngine();
@@ -148,8 +143,8 @@ class ReputationEngine : public kit::Module<ReputationEngine> {
   Locked<HashMap<std::string, Reputation>> keyed_records;
   Locked<HashMap<std::string, ReputationFigures>> keyed_values;
   Locked<CountMap> keyed_numbers;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>> blocks{spec, ops::ewma_smooth_slow};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth_slow};
   std::uint64_t counters[2] = {};
 };
 
@@ -169,8 +164,8 @@ class ThreatCorrelator : public kit::Module<ThreatCorrelator> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"correlator_cache", 16 * MiB}, kit::Component{"correlator_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 500000,
-                                      .reducer = ops::percent_above_half,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 500000,
+                                      .reducer = reduce::percent_above_half_or_zero,
                                       .history_capacity = 128,
                                       .map_max = 100000,
                                       .retention_secs = 604800};
@@ -179,8 +174,8 @@ class ThreatCorrelator : public kit::Module<ThreatCorrelator> {
   ~ThreatCorrelator();
 
   Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   Locked<std::vector<Correlation>> record_list;
   std::uint64_t counters[2] = {};
   std::uint64_t param;

@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "kavranel/core/module.hpp"
-#include "kavranel/ops/template.hpp"
 
 namespace kavranel::time {
 
-using ops::Blocks;
-using ops::CountingRecord;
-using ops::PlainCache;
 
 struct NtpServerRecord {
   std::string server;
@@ -68,16 +64,16 @@ class TimestampValidator : public kit::Module<TimestampValidator> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"tsval_cache", 2 * MiB}, kit::Component{"tsval_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = ops::mean_value, .history_capacity = 128, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::mean_value, .history_capacity = 128, .map_max = 20000};
   // The size is kept as a setting only; the cache and the tracked map keep their own sizes.
   explicit TimestampValidator(std::uint64_t size);
   ~TimestampValidator();
 
   Locked<HashMap<std::string, TimestampFigures>> keyed_values;
   Locked<std::vector<TimestampCheck>> record_list;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<CountingRecord<1>> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t size_limit;
   std::uint64_t counters[8] = {};
 };
@@ -86,15 +82,15 @@ class NtpMonitor : public kit::Module<NtpMonitor> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ntp_cache", 2 * MiB}, kit::Component{"ntp_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
-      .cache_capacity = 10000, .reducer = ops::mean_or_hundred, .history_capacity = 128, .map_max = 20000};
+  static constexpr kit::FullSizes sizes{
+      .cache_capacity = 10000, .reducer = reduce::mean_or_hundred, .history_capacity = 128, .map_max = 20000};
   NtpMonitor();
   ~NtpMonitor();
 
   Locked<HashMap<std::string, NtpPeer>> keyed_records;
   Locked<HashMap<std::string, NtpSampleSeries>> keyed_number_lists;
-  PlainCache cache{spec.cache_capacity};
-  Blocks<ops::TextListRecord> blocks{spec, ops::ewma_smooth};
+  PlainCache cache{sizes.cache_capacity};
+  kit::TextFull<TextListRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[11] = {};
 };
 

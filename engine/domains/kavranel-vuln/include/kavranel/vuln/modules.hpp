@@ -54,13 +54,13 @@ class CveDatabase : public kit::Module<CveDatabase> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"cve_cache", 16 * MiB}, kit::Component{"cve_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::percent_at_least_9, .map_max = 10000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::percent_at_least_9, .map_max = 10000};
   CveDatabase();
   ~CveDatabase();
 
   Locked<HashMap<std::string, CveEntry>> entries;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counter = 0;
 };
 
@@ -79,7 +79,7 @@ class PatchManager : public kit::Module<PatchManager> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"patch_cache", 4 * MiB}, kit::Component{"patch_audit", 256 * KiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000,
                                       .reducer = reduce::percent_above_half_default_0,
                                       .map_max = 50000,
                                       .retention_secs = 7776000};
@@ -87,8 +87,8 @@ class PatchManager : public kit::Module<PatchManager> {
   ~PatchManager();
 
   Locked<HashMap<std::string, PatchRecord>> patches;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counter = 0;
 };
 
@@ -96,15 +96,15 @@ class RemediationEngine : public kit::Module<RemediationEngine> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"remediation_cache", 4 * MiB},
                                              kit::Component{"remediation_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_above_half_default_0, .map_max = 50000};
   RemediationEngine();
   ~RemediationEngine();
 
   Locked<HashMap<std::string, RemediationTask>> tasks;
   PlainMap progress;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -112,14 +112,14 @@ class RiskScorer : public kit::Module<RiskScorer> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"risk_cache", 4 * MiB}, kit::Component{"risk_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 50000, .reducer = reduce::mean_value, .map_max = 100000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 50000, .reducer = reduce::mean_value, .map_max = 100000};
   RiskScorer();
   ~RiskScorer();
 
   Locked<HashMap<std::string, RiskEntry>> scores;
   PlainMap assets;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -127,7 +127,7 @@ class VulnScanner : public kit::Module<VulnScanner> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"vuln_cache", 8 * MiB}, kit::Component{"vuln_audit", 4 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 100000, .reducer = reduce::max_value, .history_capacity = 256, .map_max = 50000};
   VulnScanner();
   ~VulnScanner();
@@ -135,8 +135,8 @@ class VulnScanner : public kit::Module<VulnScanner> {
   Locked<HashMap<std::string, Finding>> findings;
   Locked<HashMap<std::string, ScanTarget>> targets;
   Locked<HashMap<std::string, HashSet<std::string>>> open_ports;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[11] = {};
   Locked<HashMap<std::string, std::uint64_t>> scan_counts;
 };

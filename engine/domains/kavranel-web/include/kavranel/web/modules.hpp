@@ -47,7 +47,6 @@ struct ThreeTexts {
 };
 
 using TextSet = Locked<HashSet<std::string>>;
-using CountMap = Locked<HashMap<std::string, std::uint64_t>>;
 using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class WafEngine : public kit::Module<WafEngine> {
@@ -76,21 +75,21 @@ class BotDetector : public kit::Module<BotDetector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"bot_cache", 4 * MiB}, kit::Component{"bot_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000,
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000,
                                       .reducer = reduce::fraction_at_least_0_7,
                                       .history_capacity = 256,
                                       .map_max = 100000};
   explicit BotDetector(std::uint64_t request_limit);
   ~BotDetector();
 
-  CountMap request_counts;
+  Locked<CountMap> request_counts;
   Locked<HashMap<std::string, ThreeTexts>> fingerprints;
-  CountMap challenge_counts;
+  Locked<CountMap> challenge_counts;
   std::uint64_t request_limit;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec, &smooth::slow_ewma_smooth};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[4] = {};
-  CountMap verified, blocked;
+  Locked<CountMap> verified, blocked;
 };
 
 class ContentScanner : public kit::Module<ContentScanner> {
@@ -108,15 +107,15 @@ class SessionProtector : public kit::Module<SessionProtector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"session_cache", 8 * MiB}, kit::Component{"session_audit", 2 * MiB});
-  static constexpr kit::FullSpec spec{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 100000};
+  static constexpr kit::FullSizes sizes{.cache_capacity = 100000, .reducer = reduce::mean_value, .map_max = 100000};
   SessionProtector();
   ~SessionProtector();
 
   Locked<HashMap<std::string, FourTexts>> sessions;
   Locked<HashMap<std::string, std::vector<std::string>>> sessions_by_user;
-  CountMap token_uses;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  Locked<CountMap> token_uses;
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[6] = {};
 };
 
@@ -124,14 +123,14 @@ class SslInspector : public kit::Module<SslInspector> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"ssl_cache", 4 * MiB}, kit::Component{"ssl_audit", 1 * MiB});
-  static constexpr kit::FullSpec spec{
+  static constexpr kit::FullSizes sizes{
       .cache_capacity = 50000, .reducer = reduce::percent_below_half_default_100, .map_max = 50000};
   SslInspector();
   ~SslInspector();
 
   Locked<HashMap<std::string, FourTexts>> certificates;
-  TextCache cache{spec.cache_capacity};
-  Blocks blocks{spec};
+  TextCache cache{sizes.cache_capacity};
+  Blocks blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
