@@ -10,8 +10,6 @@
 namespace kavranel::api {
 
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
-using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
 class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
  public:
@@ -26,7 +24,7 @@ class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
 
   Map schemas, persisted_queries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
+  kit::PairFull blocks{sizes, &smooth::slow_ewma_smooth};
   Map clients;
   std::uint64_t max_queries = 10000;
   std::uint64_t counters[7] = {};
@@ -60,7 +58,7 @@ class PayloadInspector : public kit::Module<PayloadInspector> {
 
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
@@ -77,7 +75,7 @@ class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
   std::uint64_t requests_per_minute;
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class SchemaValidator : public kit::Module<SchemaValidator> {
@@ -93,7 +91,7 @@ class SchemaValidator : public kit::Module<SchemaValidator> {
   Map schemas;
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 }  // namespace kavranel::api

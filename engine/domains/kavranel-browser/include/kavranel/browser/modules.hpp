@@ -75,8 +75,6 @@ struct TextValue {
 };
 
 using TextSet = Locked<HashSet<std::string>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
-using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
 // The settings the four counting modules share; Extension Scanner keeps records for a week.
 inline constexpr kit::FullSizes counting_sizes{.cache_capacity = 10000,
@@ -97,7 +95,7 @@ class DownloadScanner : public kit::Module<DownloadScanner> {
   TextSet text_set, text_set_2;
   Locked<std::vector<TextTriple>> entries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -109,7 +107,7 @@ class CookieGuard : public kit::Module<CookieGuard> {
 
   Locked<std::vector<TextValue>> entries;
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -125,7 +123,7 @@ class ExtensionScanner : public kit::Module<ExtensionScanner> {
 
   Locked<std::vector<TextTriple>> entries;
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -137,7 +135,7 @@ class ScriptAnalyzer : public kit::Module<ScriptAnalyzer> {
 
   Locked<std::vector<ScriptRule>> rules;
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -151,7 +149,7 @@ class UrlFilter : public kit::Module<UrlFilter> {
   Locked<std::vector<std::string>> categories;
   Locked<std::vector<std::string>> suspicious_tlds;
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

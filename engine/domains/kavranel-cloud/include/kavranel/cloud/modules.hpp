@@ -14,7 +14,6 @@
 namespace kavranel::cloud {
 
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 // The cache capacity of the four full modules.
 inline constexpr std::uint64_t full_cache_capacity = 10000;
@@ -87,7 +86,7 @@ class NetworkExposure : public kit::Module<NetworkExposure> {
 
   Map resources, security_groups;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[6] = {};
   Map open_ports, public_endpoints;
 };
@@ -103,7 +102,7 @@ class ServerlessMonitor : public kit::Module<ServerlessMonitor> {
 
   Map functions, invocations;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   Map permissions;
   std::uint64_t counters[10] = {};
 };
@@ -121,7 +120,7 @@ class ShadowIt : public kit::Module<ShadowIt> {
   Locked<std::vector<TextPair>> discoveries;
   Map services, users;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   Map usage;
   std::uint64_t counters[4] = {};
 };
@@ -137,7 +136,7 @@ class StorageScanner : public kit::Module<StorageScanner> {
 
   Map objects, classifications;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[10] = {};
   Map scans;
 };

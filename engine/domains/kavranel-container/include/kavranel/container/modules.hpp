@@ -22,7 +22,6 @@ inline constexpr std::array<std::string_view, 7> registry_prefix_table{
 inline constexpr std::array<std::string_view, 1> tag_name_table{"latest"};
 
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class ImageScanner : public kit::Module<ImageScanner> {
  public:
@@ -48,7 +47,7 @@ class RuntimeMonitor : public kit::Module<RuntimeMonitor> {
   TextCache cache{sizes.cache_capacity};
   double anomaly_threshold;
   std::uint64_t memory_ceiling = std::uint64_t{1} << 32;
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[5] = {};
   Map syscalls, connections;
   std::uint64_t counters_2[2] = {};
@@ -77,7 +76,7 @@ class PolicyEnforcer : public kit::Module<PolicyEnforcer> {
 
   Map policies, exemptions;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

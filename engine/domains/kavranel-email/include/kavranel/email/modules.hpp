@@ -55,8 +55,6 @@ inline constexpr std::array<DlpRule, 7> dlp_rules{{
 using TextSet = Locked<HashSet<std::string>>;
 using TextList = Locked<std::vector<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
-using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
 class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
  public:
@@ -75,7 +73,7 @@ class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
   TextCache cache{sizes.cache_capacity};
   double threshold;
   std::uint64_t counters[2] = {};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class AttachmentScanner : public kit::Module<AttachmentScanner, EmailAlert> {
@@ -90,7 +88,7 @@ class AttachmentScanner : public kit::Module<AttachmentScanner, EmailAlert> {
   TextSet extensions;
   TextSet text_set;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t max_size = 25 * MiB;
   std::uint64_t counters[3] = {};
 };
@@ -151,7 +149,7 @@ class EmailRateLimiter : public kit::Module<EmailRateLimiter, EmailAlert> {
 
   Map primary_map;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t limit;
   std::uint64_t period;
   std::uint64_t counters[2] = {};
@@ -179,7 +177,7 @@ class LinkAnalyzer : public kit::Module<LinkAnalyzer, EmailAlert> {
   static constexpr const std::array<std::string_view, 5>& patterns = link_patterns;
   TextSet text_set;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -195,7 +193,7 @@ class PhishingDetect : public kit::Module<PhishingDetect, EmailAlert> {
   TextSet text_set;
   static constexpr const std::array<std::string_view, 10>& phrases = lure_phrases;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -209,7 +207,7 @@ class EmailQuarantine : public kit::Module<EmailQuarantine, EmailAlert> {
 
   Map primary_map;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t limit = 50000;
   std::uint64_t counters[3] = {};
 };
@@ -227,7 +225,7 @@ class SpfChecker : public kit::Module<SpfChecker, EmailAlert> {
 
   Map primary_map;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
+  kit::PairFull blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[6] = {};
 };
 

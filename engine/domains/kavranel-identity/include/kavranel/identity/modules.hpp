@@ -20,7 +20,6 @@ struct FederatedIdentity {
 };
 
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
  public:
@@ -33,7 +32,7 @@ class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
 
   Map accounts;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   Locked<std::vector<TextPair>> attempts;
   std::uint64_t lockout_secs;
   std::uint64_t max_tracked = 50000;
@@ -51,7 +50,7 @@ class SessionManager : public kit::Module<SessionManager, IdentityAlert> {
 
   Map sessions, by_user;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t max_sessions;
   std::uint64_t session_timeout_secs;
   std::uint64_t counters[3] = {};
@@ -90,7 +89,7 @@ class CredentialStore : public kit::Module<CredentialStore, IdentityAlert> {
 
   Map credentials;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t rotation_days;
   std::uint64_t counter = 0;
 };
@@ -117,7 +116,7 @@ class PrivilegeAccess : public kit::Module<PrivilegeAccess, IdentityAlert> {
   Locked<std::vector<std::string>> privileged_accounts;
   Map elevations;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   Locked<std::vector<PlainRecord>> grants;
   std::uint64_t max_elevation_secs;
   std::uint64_t max_tracked = 10000;
@@ -135,7 +134,7 @@ class SsoProvider : public kit::Module<SsoProvider, IdentityAlert> {
   Locked<std::vector<TextTriple>> applications;
   Map assertions;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

@@ -35,7 +35,6 @@ struct TextRecord {
 
 using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class LookalikeDomain : public kit::Module<LookalikeDomain> {
  public:
@@ -49,7 +48,7 @@ class LookalikeDomain : public kit::Module<LookalikeDomain> {
   TextSet text_set;
   Locked<std::vector<TextPair>> entries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -89,7 +88,7 @@ class VishingDetector : public kit::Module<VishingDetector> {
 
   Map primary_map;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 

@@ -19,7 +19,6 @@ struct CampaignRecord {
 
 using TextSet = Locked<HashSet<std::string>>;
 using StringMap = Locked<HashMap<std::string, std::string>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class OsintMonitor : public kit::Module<OsintMonitor> {
  public:
@@ -31,7 +30,7 @@ class OsintMonitor : public kit::Module<OsintMonitor> {
 
   Locked<std::vector<TextTriple>> entries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -71,7 +70,7 @@ class AwarenessTracker : public kit::Module<AwarenessTracker> {
   StringMap map_2;
   Locked<HashMap<std::uint64_t, NumericRecord>> map_3;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -87,7 +86,7 @@ class ImpersonationDetector : public kit::Module<ImpersonationDetector> {
   StringMap map_1;
   Locked<std::vector<TextTriple>> entries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -103,7 +102,7 @@ class PhishingSimulator : public kit::Module<PhishingSimulator> {
   Locked<HashMap<std::string, CampaignRecord>> campaigns;
   Locked<HashMap<std::string, TextPair>> targets;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   StringMap results;
   std::uint64_t counters[5] = {};
 };
@@ -121,7 +120,7 @@ class PretextingDetect : public kit::Module<PretextingDetect> {
   Locked<std::vector<TextTriple>> entries;
   StringMap map_1;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

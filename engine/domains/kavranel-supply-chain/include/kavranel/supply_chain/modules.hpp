@@ -53,7 +53,6 @@ inline constexpr std::array<VulnerablePackage, 15> vulnerable_package_table{{
 
 using TextSet = Locked<HashSet<std::string>>;
 using Map = Locked<HashMap<std::string, PlainRecord>>;
-using CountingBlocks = kit::FullBlocks<kit::Counting, PairWeightMap>;
 
 constexpr kit::FullSizes counting_sizes(Reducer reducer, std::int64_t retention_secs) {
   return {.cache_capacity = 10000,
@@ -72,7 +71,7 @@ class SbomManager : public kit::Module<SbomManager> {
   Map components;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class LicenseChecker : public kit::Module<LicenseChecker> {
@@ -84,7 +83,7 @@ class LicenseChecker : public kit::Module<LicenseChecker> {
   TextSet restricted_licenses;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class ArtifactVerifier : public kit::Module<ArtifactVerifier> {
@@ -97,7 +96,7 @@ class ArtifactVerifier : public kit::Module<ArtifactVerifier> {
   TextSet trusted_builders;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class BuildIntegrity : public kit::Module<BuildIntegrity> {
@@ -110,7 +109,7 @@ class BuildIntegrity : public kit::Module<BuildIntegrity> {
   Map builds;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class DependencyScanner : public kit::Module<DependencyScanner> {
@@ -123,7 +122,7 @@ class DependencyScanner : public kit::Module<DependencyScanner> {
   Locked<std::vector<VulnerablePackage>> vulnerable_packages;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
-  CountingBlocks blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 }  // namespace kavranel::supply_chain

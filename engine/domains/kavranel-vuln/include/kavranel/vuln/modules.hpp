@@ -48,7 +48,6 @@ struct ScanTarget {
 };
 
 using PlainMap = Locked<HashMap<std::string, PlainRecord>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class CveDatabase : public kit::Module<CveDatabase> {
  public:
@@ -60,7 +59,7 @@ class CveDatabase : public kit::Module<CveDatabase> {
 
   Locked<HashMap<std::string, CveEntry>> entries;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counter = 0;
 };
 
@@ -88,7 +87,7 @@ class PatchManager : public kit::Module<PatchManager> {
 
   Locked<HashMap<std::string, PatchRecord>> patches;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counter = 0;
 };
 
@@ -104,7 +103,7 @@ class RemediationEngine : public kit::Module<RemediationEngine> {
   Locked<HashMap<std::string, RemediationTask>> tasks;
   PlainMap progress;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -119,7 +118,7 @@ class RiskScorer : public kit::Module<RiskScorer> {
   Locked<HashMap<std::string, RiskEntry>> scores;
   PlainMap assets;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -136,7 +135,7 @@ class VulnScanner : public kit::Module<VulnScanner> {
   Locked<HashMap<std::string, ScanTarget>> targets;
   Locked<HashMap<std::string, HashSet<std::string>>> open_ports;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[11] = {};
   Locked<HashMap<std::string, std::uint64_t>> scan_counts;
 };

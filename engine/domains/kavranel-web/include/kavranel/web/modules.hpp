@@ -47,7 +47,6 @@ struct ThreeTexts {
 };
 
 using TextSet = Locked<HashSet<std::string>>;
-using Blocks = kit::FullBlocks<kit::Smoothed, PairWeightMap>;
 
 class WafEngine : public kit::Module<WafEngine> {
  public:
@@ -87,7 +86,7 @@ class BotDetector : public kit::Module<BotDetector> {
   Locked<CountMap> challenge_counts;
   std::uint64_t request_limit;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes, &smooth::slow_ewma_smooth};
+  kit::PairFull blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[4] = {};
   Locked<CountMap> verified, blocked;
 };
@@ -115,7 +114,7 @@ class SessionProtector : public kit::Module<SessionProtector> {
   Locked<HashMap<std::string, std::vector<std::string>>> sessions_by_user;
   Locked<CountMap> token_uses;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[6] = {};
 };
 
@@ -130,7 +129,7 @@ class SslInspector : public kit::Module<SslInspector> {
 
   Locked<HashMap<std::string, FourTexts>> certificates;
   TextCache cache{sizes.cache_capacity};
-  Blocks blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
