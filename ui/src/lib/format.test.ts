@@ -77,6 +77,19 @@ describe('formatClock', () => {
 		[new Date(2024, 0, 1, 9, 5, 3), '09:05:03'],
 		[new Date(2024, 0, 1, 23, 59, 59), '23:59:59']
 	])('%s -> %s', (date, text) => expect(formatClock(date.getTime())).toBe(text));
+
+	it('writes what en-US writes with the 12-hour clock off, at every minute of a day', () => {
+		const intl = new Intl.DateTimeFormat('en-US', {
+			hour: '2-digit',
+			minute: '2-digit',
+			second: '2-digit',
+			hourCycle: 'h23'
+		});
+		for (let minute = 0; minute < 24 * 60; minute++) {
+			const ms = new Date(2024, 2, 31, 0, minute, minute % 60).getTime();
+			expect(formatClock(ms)).toBe(intl.format(ms));
+		}
+	});
 });
 
 describe('formatDate', () => {

@@ -46,17 +46,13 @@ export function initials(user: Pick<UserInfo, 'name'> | null | undefined): strin
 	return Array.from(firsts).slice(0, 2).join('');
 }
 
-// 'h23' rather than hour12: false, which some engines render as "24:05:00"
-// just after midnight.
-const clockFormat = new Intl.DateTimeFormat('en-US', {
-	hour: '2-digit',
-	minute: '2-digit',
-	second: '2-digit',
-	hourCycle: 'h23'
-});
+const pad2 = (n: number) => String(n).padStart(2, '0');
 
+/** The local time on a 24-hour clock, "HH:MM:SS" (as en-US writes it with the 12-hour clock off).
+ * Written out rather than through Intl, whose date-formatting data the page would otherwise hold. */
 export function formatClock(ms: number): string {
-	return clockFormat.format(ms);
+	const d = new Date(ms);
+	return `${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
 }
 
 /** The local date of an RFC 3339 time; empty when absent or unreadable. */
