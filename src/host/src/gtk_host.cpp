@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <cstdlib>
+#include <malloc.h>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -670,6 +671,8 @@ void GtkHost::State::build_tray() {
       }
     }
     timeline::mark("main: set-up hook's tray icon made");
+    // Start-up is over: hand back what its threads and the engine's construction freed.
+    malloc_trim(0);
   } catch (const std::exception& e) {
     setup_failure = e.what();
     exit(kStartupFailureExitCode);
