@@ -29,7 +29,7 @@ std::vector<std::string_view> built_in_patterns() {
 void BM_CompileBuiltInPatterns(benchmark::State& state) {
   const auto patterns = built_in_patterns();
   for (auto _ : state) {
-    std::vector<RegexCompilation> compiled;
+    std::vector<Result<Regex>> compiled;
     compiled.reserve(patterns.size());
     for (std::string_view p : patterns) compiled.push_back(compile_regex(p));
     benchmark::DoNotOptimize(compiled.data());

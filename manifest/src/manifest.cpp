@@ -93,7 +93,7 @@ const WindowSpec* AppManifest::window(std::string_view label) const {
   return nullptr;
 }
 
-AppContext build_app_context(EmbeddedAssets assets) {
+Result<AppContext> build_app_context(EmbeddedAssets assets) {
   AppManifest m;
   m.product_name = std::string(kProductName);
   m.version = std::string(kVersionText);
@@ -115,7 +115,7 @@ AppContext build_app_context(EmbeddedAssets assets) {
   m.app_flags = AppFlags{};
 
   auto dev_url = parse_url(kDevServerUrl);
-  if (!dev_url) throw ContextError("the development server address does not parse");
+  if (!dev_url) return unexpected("the development server address does not parse");
   m.build.dev_url = std::move(*dev_url);
   m.build.frontend_dist = std::string(kFrontendDist);
 
@@ -125,7 +125,7 @@ AppContext build_app_context(EmbeddedAssets assets) {
   ProductInfo product;
   product.name = std::string(kProductName);
   auto version = parse_semantic_version(kVersionText);
-  if (!version) throw ContextError("the application version does not parse");
+  if (!version) return unexpected("the application version does not parse");
   product.version = std::move(*version);
   product.authors = std::string(kAuthors);
   product.description = std::string(kDescription);

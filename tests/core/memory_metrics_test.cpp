@@ -30,7 +30,7 @@ TEST(MemoryMetrics, ZeroTotalBudget) {
   auto m = MemoryMetrics::create(0);
   EXPECT_EQ(m->report().utilization_percent, 0.0);
   const Status s = m->record_allocation("nobody", 1);
-  ASSERT_FALSE(s.ok());
+  ASSERT_FALSE(s.has_value());
   EXPECT_EQ(std::get<TotalBudgetExceeded>(s.error()), (TotalBudgetExceeded{1, 0}));
   EXPECT_EQ(m->report().utilization_percent, 0.0);
 }
@@ -39,7 +39,7 @@ TEST(MemoryMetrics, ChargeOverComponentBoundIsRecordedAndReported) {
   auto m = MemoryMetrics::create(536'870'912);
   m->register_component("feed_cache", 4'194'304);
   const Status s = m->record_allocation("feed_cache", 5'242'880);
-  ASSERT_FALSE(s.ok());
+  ASSERT_FALSE(s.has_value());
   EXPECT_EQ(std::get<ComponentBudgetExceeded>(s.error()), (ComponentBudgetExceeded{"feed_cache", 5'242'880, 4'194'304}));
   const MemoryReport r = m->report();
   const ComponentBudget* c = find(r, "feed_cache");
@@ -55,7 +55,7 @@ TEST(MemoryMetrics, ChargeOverComponentBoundIsRecordedAndReported) {
 TEST(MemoryMetrics, ChargeExactlyAtBoundIsNoViolation) {
   auto m = MemoryMetrics::create(1000);
   m->register_component("a", 100);
-  EXPECT_TRUE(m->record_allocation("a", 100).ok());
+  EXPECT_TRUE(m->record_allocation("a", 100).has_value());
   const MemoryReport r = m->report();
   EXPECT_EQ(r.total_used, 100u);
   EXPECT_EQ(find(r, "a")->violations, 0u);
@@ -65,7 +65,7 @@ TEST(MemoryMetrics, ChargeExactlyAtBoundIsNoViolation) {
 TEST(MemoryMetrics, UsageSaturatesAtBothEnds) {
   auto m = MemoryMetrics::create(kMax);
   m->register_component("big", kMax);
-  EXPECT_TRUE(m->record_allocation("big", kMax - 1).ok());
+  EXPECT_TRUE(m->record_allocation("big", kMax - 1).has_value());
   (void)m->record_allocation("big", 10);
   EXPECT_EQ(find(m->report(), "big")->used, kMax);
 
@@ -86,14 +86,14 @@ TEST(MemoryMetrics, TotalStopsAtMaximumInsteadOfWrapping) {
   auto m = MemoryMetrics::create(1000);
   (void)m->record_allocation("x", kMax);
   const Status s = m->record_allocation("x", 5);
-  ASSERT_FALSE(s.ok());  // a wrapped total would have looked like success
+  ASSERT_FALSE(s.has_value());  // a wrapped total would have looked like success
   EXPECT_EQ(m->report().total_used, kMax);
 }
 
 TEST(MemoryMetrics, ReRegistrationGivesFreshCountersAndKeepsTotal) {
   auto m = MemoryMetrics::create(1000);
   m->register_component("policy_cache", 2 * 1024 * 1024);
-  ASSERT_TRUE(m->record_allocation("policy_cache", 300).ok());
+  ASSERT_TRUE(m->record_allocation("policy_cache", 300).has_value());
   m->register_component("policy_cache", 4 * 1024 * 1024);
   const MemoryReport r = m->report();
   ASSERT_EQ(r.components.size(), 1u);
@@ -103,7 +103,7 @@ TEST(MemoryMetrics, ReRegistrationGivesFreshCountersAndKeepsTotal) {
 
 TEST(MemoryMetrics, UnregisteredNameChargesTotalOnly) {
   auto m = MemoryMetrics::create(1000);
-  EXPECT_TRUE(m->record_allocation("loop_action_cache", 200).ok());
+  EXPECT_TRUE(m->record_allocation("loop_action_cache", 200).has_value());
   const MemoryReport r = m->report();
   EXPECT_TRUE(r.components.empty());
   EXPECT_EQ(r.total_used, 200u);
@@ -113,7 +113,7 @@ TEST(MemoryMetrics, ReportSortsByUsageAndFormatsWarnings) {
   auto m = MemoryMetrics::create(536'870'912);
   for (auto [name, used] : {std::pair{"a", 300}, {"b", 100}, {"c", 200}}) {
     m->register_component(name, 1000);
-    ASSERT_TRUE(m->record_allocation(name, used).ok());
+    ASSERT_TRUE(m->record_allocation(name, used).has_value());
   }
   m->register_component("zero", 0);
   (void)m->record_allocation("zero", 7);
@@ -129,7 +129,7 @@ TEST(MemoryMetrics, ReportSortsByUsageAndFormatsWarnings) {
 
 TEST(MemoryMetrics, UtilizationPercent) {
   auto m = MemoryMetrics::create(536'870'912);
-  ASSERT_TRUE(m->record_allocation("x", 134'217'728).ok());
+  ASSERT_TRUE(m->record_allocation("x", 134'217'728).has_value());
   EXPECT_EQ(m->report().utilization_percent, 25.0);
 }
 

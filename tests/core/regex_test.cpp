@@ -9,9 +9,9 @@ namespace kavranel {
 namespace {
 
 Regex compiled(std::string_view pattern) {
-  RegexCompilation c = compile_regex(pattern);
-  if (!c.regex) ADD_FAILURE() << pattern << ": " << c.error;
-  return std::move(*c.regex);
+  Result<Regex> c = compile_regex(pattern);
+  if (!c) ADD_FAILURE() << pattern << ": " << c.error();
+  return std::move(*c);
 }
 
 struct Case {
@@ -69,22 +69,22 @@ TEST(Regex, ErrorsComeAsTheEnginesText) {
       {"\xff", "UTF-8 error: illegal byte (0xfe or 0xff)"},
   };
   for (const auto& [pattern, error] : cases) {
-    const RegexCompilation c = compile_regex(pattern);
-    EXPECT_FALSE(c.regex) << pattern;
-    EXPECT_EQ(c.error, error) << pattern;
+    const Result<Regex> c = compile_regex(pattern);
+    EXPECT_FALSE(c) << pattern;
+    EXPECT_EQ(c.error(), error) << pattern;
   }
 }
 
 TEST(Regex, CompiledSizeLimit) {
   const std::string pattern = "(?:abc|def){1,200}";
-  const RegexCompilation unlimited = compile_regex(pattern);
-  ASSERT_TRUE(unlimited.regex);
-  const std::size_t size = unlimited.regex->compiled_size();
+  const Result<Regex> unlimited = compile_regex(pattern);
+  ASSERT_TRUE(unlimited);
+  const std::size_t size = unlimited->compiled_size();
   EXPECT_GT(size, 1000u);
-  EXPECT_TRUE(compile_regex(pattern, size).regex);
-  const RegexCompilation refused = compile_regex(pattern, size - 1);
-  EXPECT_FALSE(refused.regex);
-  EXPECT_EQ(refused.error, "compiled pattern of " + std::to_string(size) + " bytes exceeds the limit of " +
+  EXPECT_TRUE(compile_regex(pattern, size));
+  const Result<Regex> refused = compile_regex(pattern, size - 1);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "compiled pattern of " + std::to_string(size) + " bytes exceeds the limit of " +
                                std::to_string(size - 1) + " bytes");
 }
 

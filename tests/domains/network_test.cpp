@@ -469,9 +469,8 @@ TEST(IdsPatternStore, InsertKeepsEachTextOnce) {
 std::vector<LiteralMatcher::Match> matches(const LiteralMatcher& m, std::string_view input,
                                            std::size_t chunk = LiteralMatcher::max_scan_length) {
   auto found = m.find_all(input, chunk);
-  if (auto* error = std::get_if<std::string>(&found)) ADD_FAILURE() << *error;
-  auto* list = std::get_if<std::vector<LiteralMatcher::Match>>(&found);
-  return list ? std::move(*list) : std::vector<LiteralMatcher::Match>{};
+  if (!found) ADD_FAILURE() << found.error();
+  return std::move(found).value_or(std::vector<LiteralMatcher::Match>{});
 }
 
 std::vector<std::size_t> matched_patterns(const LiteralMatcher& m, std::string_view input) {
@@ -484,8 +483,8 @@ TEST(IdsMatcher, CaselessLiteralsWithControlBytes) {
   const std::vector<std::string> patterns{"union select", "\0\0\0\0\0\0"s, "\0\0\0\0SMB"s, "\x08\x00"s,
                                           "\xc3\xa4", "aa", R"(C:\Windows\)", "4"};
   auto built = LiteralMatcher::build(patterns);
-  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built)) << std::get<std::string>(built);
-  const auto& m = std::get<LiteralMatcher>(built);
+  ASSERT_TRUE(built) << built.error();
+  const auto& m = *built;
   EXPECT_EQ(m.pattern_count(), 8u);
   EXPECT_EQ(m.escaped_count(), 2u);
 
@@ -517,8 +516,8 @@ TEST(IdsMatcher, CaselessLiteralsWithControlBytes) {
 TEST(IdsMatcher, ChunkedScanningFindsEveryMatchOnce) {
   const std::vector<std::string> patterns{"abcd", "cd", "\0\0\0x"s, "d"};
   auto built = LiteralMatcher::build(patterns);
-  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
-  const auto& m = std::get<LiteralMatcher>(built);
+  ASSERT_TRUE(built);
+  const auto& m = *built;
   const std::string input = "abcdabcd\0\0\0xcdabcabcdd\0\0\0\0xabcd"s;
   const auto whole = matches(m, input);
   EXPECT_EQ(whole.size(), 17u);
@@ -530,9 +529,9 @@ TEST(IdsMatcher, ChunkedScanningFindsEveryMatchOnce) {
 TEST(IdsMatcher, BuildFailuresAreReported) {
   const std::vector<std::string> with_empty{"abc", ""};
   auto built = LiteralMatcher::build(with_empty);
-  ASSERT_TRUE(std::holds_alternative<std::string>(built));
-  EXPECT_EQ(std::get<std::string>(built), "pattern 1 is empty");
-  EXPECT_TRUE(std::holds_alternative<std::string>(LiteralMatcher::build({})));
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error(), "pattern 1 is empty");
+  EXPECT_FALSE(LiteralMatcher::build({}));
   EXPECT_EQ(automaton_failure_message("pattern 1 is empty"), "Failed to build Aho-Corasick automaton: pattern 1 is empty");
 }
 
@@ -552,11 +551,11 @@ TEST(IdsMatcher, StoredMatcherIsTheBuiltInTable) {
   const StoredMatcher stored = stored_ids_matcher();
   EXPECT_EQ(stored.patterns_hash, patterns_hash(patterns)) << "the stored matcher is older than the table";
   auto loaded = LiteralMatcher::load(patterns, stored);
-  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(loaded)) << std::get<std::string>(loaded);
+  ASSERT_TRUE(loaded) << loaded.error();
   auto built = LiteralMatcher::build(patterns);
-  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
-  const auto& l = std::get<LiteralMatcher>(loaded);
-  const auto& b = std::get<LiteralMatcher>(built);
+  ASSERT_TRUE(built);
+  const auto& l = *loaded;
+  const auto& b = *built;
   EXPECT_EQ(l.origin(), LiteralMatcher::Origin::Loaded);
   EXPECT_EQ(b.origin(), LiteralMatcher::Origin::Compiled);
   EXPECT_EQ(l.pattern_count(), b.pattern_count());
@@ -573,15 +572,15 @@ TEST(IdsMatcher, StoredMatcherIsTheBuiltInTable) {
 TEST(IdsMatcher, StoredFormRoundTripsAndDamageIsAnError) {
   const std::vector<std::string> patterns{"union select", "\0\0\0\0SMB"s, "aa", "4"};
   auto built = LiteralMatcher::build(patterns, LiteralMatcher::Target::AnyMachine);
-  ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(built));
-  auto serialized = std::get<LiteralMatcher>(built).serialize();
-  ASSERT_TRUE(std::holds_alternative<SerializedMatcher>(serialized)) << std::get<std::string>(serialized);
-  const auto& s = std::get<SerializedMatcher>(serialized);
+  ASSERT_TRUE(built);
+  auto serialized = built->serialize();
+  ASSERT_TRUE(serialized) << serialized.error();
+  const auto& s = *serialized;
   ASSERT_FALSE(s.literals.empty());
   ASSERT_FALSE(s.escaped.empty());
   const std::uint64_t hash = patterns_hash(patterns);
   const std::string input = "x UNION SELECT aaa \0\0\0\0smb 44"s;
-  const auto expected = matches(std::get<LiteralMatcher>(built), input);
+  const auto expected = matches(*built, input);
   ASSERT_EQ(expected.size(), 6u);
 
   const std::string garbage(s.literals.size(), 'x');
@@ -600,13 +599,13 @@ TEST(IdsMatcher, StoredFormRoundTripsAndDamageIsAnError) {
   for (const auto& c : cases) {
     auto loaded = LiteralMatcher::load(patterns, c.stored);
     if (!c.origin) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << c.what;
-      EXPECT_NE(std::get<std::string>(loaded).find("cannot be loaded"), std::string::npos) << c.what;
+      ASSERT_FALSE(loaded) << c.what;
+      EXPECT_NE(loaded.error().find("cannot be loaded"), std::string::npos) << c.what;
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<LiteralMatcher>(loaded)) << c.what << ": " << std::get<std::string>(loaded);
-    EXPECT_EQ(std::get<LiteralMatcher>(loaded).origin(), *c.origin) << c.what;
-    EXPECT_EQ(matches(std::get<LiteralMatcher>(loaded), input), expected) << c.what;
+    ASSERT_TRUE(loaded) << c.what << ": " << loaded.error();
+    EXPECT_EQ(loaded->origin(), *c.origin) << c.what;
+    EXPECT_EQ(matches(*loaded, input), expected) << c.what;
   }
   // The program's failure line for a matcher that cannot be loaded.
   EXPECT_EQ(automaton_failure_message("the stored literal database cannot be loaded (Vectorscan error -1)"),

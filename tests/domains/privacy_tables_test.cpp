@@ -165,9 +165,9 @@ TEST(PiiTableRows, RowsGivenByShape) {
       {35, R"(^-----BEGIN OPENSSH PRIVATE KEY-----$)"},
   };
   for (const Shape& s : shapes) {
-    const RegexCompilation shape = compile_regex(s.pattern_shape);
-    ASSERT_TRUE(shape.regex) << shape.error;
-    EXPECT_TRUE(shape.regex->matches(scanner.patterns[s.row - 1].regex.pattern()))
+    const Result<Regex> shape = compile_regex(s.pattern_shape);
+    ASSERT_TRUE(shape) << shape.error();
+    EXPECT_TRUE(shape->matches(scanner.patterns[s.row - 1].regex.pattern()))
         << s.row << ": " << scanner.patterns[s.row - 1].regex.pattern();
   }
 }

@@ -207,11 +207,11 @@ TEST_F(LogCapture, AFailingPatternIsLeftOutWithOneWarning) {
     if (i == 4) continue;
     EXPECT_EQ(patterns[j++].name, rows[i].name);
   }
-  const RegexCompilation reference = compile_regex(broken);
-  ASSERT_FALSE(reference.regex);
-  ASSERT_FALSE(reference.error.empty());
+  const Result<Regex> reference = compile_regex(broken);
+  ASSERT_FALSE(reference);
+  ASSERT_FALSE(reference.error().empty());
   const std::string line = "[kavranel_privacy::pii_scanner][WARN] Failed to compile PII regex 'Indian Aadhaar': " +
-                           reference.error + "\n";
+                           reference.error() + "\n";
   const std::string logged = text();
   EXPECT_NE(logged.find(line), std::string::npos) << logged;
   EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);

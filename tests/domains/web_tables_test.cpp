@@ -146,15 +146,15 @@ TEST(WafTableRows, TheEngineHoldsEveryRuleAsWritten) {
 TEST(WafTableRows, RequestForgeryRulesHaveTheirStatedStructure) {
   // Rule 23: (?i) and one group of three alternatives: an IPv4 address, a host name cut after its
   // second label, a second IPv4 address, every dot escaped.
-  const RegexCompilation metadata =
+  const Result<Regex> metadata =
       compile_regex(R"(^\(\?i\)\(\?:\d+(?:\\\.\d+){3}\|[a-z]+\\\.[a-z]+\|\d+(?:\\\.\d+){3}\)$)");
-  ASSERT_TRUE(metadata.regex);
-  EXPECT_TRUE(metadata.regex->matches(waf().rules[22].regex.pattern())) << waf().rules[22].regex.pattern();
+  ASSERT_TRUE(metadata);
+  EXPECT_TRUE(metadata->matches(waf().rules[22].regex.pattern())) << waf().rules[22].regex.pattern();
   // Rule 24: the loopback name, 127 with three digit groups, 10, 172.16-31 and 192.168.
-  const RegexCompilation internal = compile_regex(
+  const Result<Regex> internal = compile_regex(
       R"(^\(\?i\)\(\?:https\?://\(\?:[a-z]+\|127(?:\\\.\\d\+){3}\|10\\\.\\d\+\|172\\\.\(\?:1\[6-9\]\|2\\d\|3\[01\]\)\|192\\\.168\)\)$)");
-  ASSERT_TRUE(internal.regex) << internal.error;
-  EXPECT_TRUE(internal.regex->matches(waf().rules[23].regex.pattern())) << waf().rules[23].regex.pattern();
+  ASSERT_TRUE(internal) << internal.error();
+  EXPECT_TRUE(internal->matches(waf().rules[23].regex.pattern())) << waf().rules[23].regex.pattern();
 }
 
 TEST(WafTableRows, TheEngineHoldsEveryAgentPatternAsWritten) {

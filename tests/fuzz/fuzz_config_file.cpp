@@ -6,9 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto config = app::parse_config(text, nullptr);
+  auto config = app::parse_config(text);
   if (!config) return 0;
-  auto again = app::parse_config(app::serialize_config(*config), nullptr);
+  auto again = app::parse_config(app::serialize_config(*config));
   if (!again || again->server_url != config->server_url) std::abort();
   return 0;
 }

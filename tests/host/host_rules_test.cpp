@@ -113,12 +113,12 @@ TEST(BridgeFraming, MessagesFromThePage) {
   for (const Case& c : cases) {
     auto parsed = parse_bridge_message(c.json);
     if (c.cmd == nullptr) {
-      EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << c.json;
+      EXPECT_FALSE(parsed.has_value()) << c.json;
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<BridgeMessage>(parsed)) << c.json;
-    EXPECT_EQ(std::get<BridgeMessage>(parsed).cmd, c.cmd);
-    EXPECT_EQ(std::get<BridgeMessage>(parsed).args_json, c.args);
+    ASSERT_TRUE(parsed.has_value()) << c.json;
+    EXPECT_EQ(parsed->cmd, c.cmd);
+    EXPECT_EQ(parsed->args_json, c.args);
   }
 }
 

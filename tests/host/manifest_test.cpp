@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Manifest, ContextHoldsTheProductAndTheWindowMain) {
-  const app::AppContext ctx = app::build_app_context({});
+  const app::AppContext ctx = app::build_app_context({}).value();
   EXPECT_EQ(ctx.manifest.product_name, "Tamrok Vostrel");
   EXPECT_EQ(ctx.manifest.version, "0.2.0");
   EXPECT_EQ(ctx.manifest.identifier, "com.tamrok.vostrel");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct FakeApp final : app::AppHandle {
   bool has_icon = true;
   bool tray_fails = false;
   std::optional<int> exit_code;
-  std::vector<app::TrayIconSpec> trays;
+  std::vector<app::TrayIconSettings> trays;
 
   app::WindowHandle* window(std::string_view label) override {
     return has_window && label == "main" ? &main : nullptr;
@@ -50,13 +51,10 @@ struct FakeApp final : app::AppHandle {
     if (!has_icon) return std::nullopt;
     return app::window_icon_image();
   }
-  bool add_tray_icon(app::TrayIconSpec spec, std::string& error) override {
-    if (tray_fails) {
-      error = "no tray";
-      return false;
-    }
-    trays.push_back(std::move(spec));
-    return true;
+  app::Result<void> add_tray_icon(app::TrayIconSettings settings) override {
+    if (tray_fails) return app::unexpected("no tray");
+    trays.push_back(std::move(settings));
+    return {};
   }
   void exit(int code) override { exit_code = code; }
 };
@@ -109,9 +107,9 @@ TEST(TrayMenu, ShowShowsThenFocusesEvenWhenShowingFails) {
 
 TEST(TraySetup, BuildsTheIconWithTwoItemsAndTheTooltip) {
   FakeApp app;
-  EXPECT_FALSE(app::setup_tray(app).has_value());
+  EXPECT_TRUE(app::setup_tray(app).has_value());
   ASSERT_EQ(app.trays.size(), 1u);
-  const app::TrayIconSpec& t = app.trays[0];
+  const app::TrayIconSettings& t = app.trays[0];
   EXPECT_EQ(t.tooltip, "Tamrok Vostrel \xE2\x80\x94 Active");
   EXPECT_EQ(t.tooltip.size(), 25u);
   ASSERT_EQ(t.menu.size(), 2u);
@@ -133,10 +131,12 @@ TEST(TraySetup, BuildsTheIconWithTwoItemsAndTheTooltip) {
 TEST(TraySetup, FailuresGoToTheHost) {
   FakeApp no_icon;
   no_icon.has_icon = false;
-  EXPECT_TRUE(app::setup_tray(no_icon).has_value());
+  EXPECT_FALSE(app::setup_tray(no_icon).has_value());
   FakeApp no_tray;
   no_tray.tray_fails = true;
-  EXPECT_EQ(app::setup_tray(no_tray), std::optional<std::string>("no tray"));
+  const app::SetupResult failed = app::setup_tray(no_tray);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "no tray");
 }
 
 struct TempDir {
@@ -251,7 +251,12 @@ TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {
        "unable to create thread with 8MiB stack: ", false},
       {"building the context fails",
        [](app::StartupOptions& o, FakeHost&) {
-         o.build_context = []() -> app::AppContext { throw app::ContextError("bad built-in value"); };
+         o.build_context = []() -> app::Result<app::AppContext> { return app::unexpected("bad built-in value"); };
+       },
+       "the application context panicked during creation", false},
+      {"building the context throws",
+       [](app::StartupOptions& o, FakeHost&) {
+         o.build_context = []() -> app::Result<app::AppContext> { throw std::runtime_error("bad built-in value"); };
        },
        "the application context panicked during creation", false},
       {"the host cannot run", [](app::StartupOptions&, FakeHost& h) { h.throws = true; },
@@ -272,11 +277,10 @@ TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {
 }
 
 TEST(Startup, ContextFailureMessageFollowsTheFailuresOwn) {
-  std::ostringstream err;
-  auto ctx = app::build_context_on_thread([]() -> app::AppContext { throw app::ContextError("version"); },
-                                          app::kContextThreadStack, err);
-  EXPECT_FALSE(ctx.has_value());
-  EXPECT_EQ(err.str(), "version\nthe application context panicked during creation\n");
+  auto ctx = app::build_context_on_thread([]() -> app::Result<app::AppContext> { return app::unexpected("version"); },
+                                          app::kContextThreadStack);
+  ASSERT_FALSE(ctx.has_value());
+  EXPECT_EQ(ctx.error(), "version\nthe application context panicked during creation");
 }
 
 }  // namespace

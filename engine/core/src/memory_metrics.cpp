@@ -40,14 +40,14 @@ Status MemoryMetrics::record_allocation(std::string_view name, std::uint64_t byt
     c.peak = std::max(c.peak, c.used);
     if (c.used > c.budget) {
       ++c.violations;
-      return EngineError{ComponentBudgetExceeded{c.name, c.used, c.budget}};
+      return unexpected(EngineError{ComponentBudgetExceeded{c.name, c.used, c.budget}});
     }
   }
   // The total is changed only under the write lock, so load and store need no read-modify-write.
   // It saturates at both ends rather than wrapping, which would report a huge charge as success.
   const std::uint64_t total = saturating_add(total_used_.load(std::memory_order_relaxed), bytes);
   total_used_.store(total, std::memory_order_relaxed);
-  if (total > total_budget_) return EngineError{TotalBudgetExceeded{total, total_budget_}};
+  if (total > total_budget_) return unexpected(EngineError{TotalBudgetExceeded{total, total_budget_}});
   return {};
 }
 

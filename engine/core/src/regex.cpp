@@ -65,20 +65,20 @@ std::optional<RegexMatch> Regex::find(std::string_view text) const {
   return match;
 }
 
-RegexCompilation compile_regex(std::string_view pattern, std::size_t max_compiled_bytes) {
+Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes) {
   int code = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), kOptions,
                                        &code, &offset, compile_context());
   if (!compiled) {
     if (code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
-    return {std::nullopt, error_text(code)};
+    return unexpected(error_text(code));
   }
   Regex regex(compiled, pattern);
   if (const std::size_t size = regex.compiled_size(); size > max_compiled_bytes)
-    return {std::nullopt, fmt::format("compiled pattern of {} bytes exceeds the limit of {} bytes", size,
-                                      max_compiled_bytes)};
-  return {std::move(regex), {}};
+    return unexpected(
+        fmt::format("compiled pattern of {} bytes exceeds the limit of {} bytes", size, max_compiled_bytes));
+  return regex;
 }
 
 }  // namespace kavranel

@@ -9,15 +9,18 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/access_policy.hpp"
 #include "app/embedded_assets.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
+
+using kavranel::Result;
+using kavranel::unexpected;
 
 inline constexpr std::string_view kProductName = "Tamrok Vostrel";
 inline constexpr std::string_view kVersionText = "0.2.0";
@@ -30,12 +33,6 @@ inline constexpr std::string_view kEntryPage = "index.html";
 inline constexpr std::string_view kTrayImageFile = "icons/32x32.png";
 inline constexpr std::string_view kDevServerUrl = "http://localhost:5173/";
 inline constexpr std::string_view kFrontendDist = "../build";
-
-// A built-in value that does not parse; fatal for the context thread.
-class ContextError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct SemanticVersion {
   std::uint64_t major = 0;
@@ -135,7 +132,7 @@ struct WindowSpec {
   std::optional<bool> background_throttling;  // the host's rule applies
 };
 
-struct AssetProtocolSpec {
+struct AssetProtocolSettings {
   bool enabled = false;
   std::vector<std::string> scope;
 };
@@ -145,7 +142,7 @@ struct SecuritySpec {
   std::optional<std::string> dev_csp;
   bool freeze_prototype = false;
   bool disable_csp_modification = false;
-  AssetProtocolSpec asset_protocol;
+  AssetProtocolSettings asset_protocol;
   bool isolation = false;  // no isolation frame: calls go straight to the bridge
   std::vector<std::string> capabilities;
   std::map<std::string, std::string> headers;
@@ -221,8 +218,8 @@ struct AppContext {
   std::optional<std::vector<std::string>> plugin_page_scripts;
 };
 
-// Builds the context over the embedded interface. Throws ContextError when a built-in value does
-// not parse (which the values of this program never do).
-AppContext build_app_context(EmbeddedAssets assets);
+// Builds the context over the embedded interface; an error when a built-in value does not parse
+// (which the values of this program never do), fatal for the context thread.
+Result<AppContext> build_app_context(EmbeddedAssets assets);
 
 }  // namespace app

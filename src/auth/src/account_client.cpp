@@ -65,11 +65,12 @@ std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view bo
     return std::nullopt;
   };
   // The descriptions follow "Invalid server response: " on the page: plain words, no field names.
-  JsonRead r = read_json_strict(body, 1, {"success", "message", "email", "name"});
-  if (!r.ok) return fail(r.duplicate.empty() ? "the reply could not be read" : "the reply gives the same detail twice");
-  if (!r.value.is_object()) return fail("the reply is not in the expected form");
+  auto r = read_json_strict(body, 1, {"success", "message", "email", "name"});
+  if (!r)
+    return fail(r.error().duplicate.empty() ? "the reply could not be read" : "the reply gives the same detail twice");
+  if (!r->is_object()) return fail("the reply is not in the expected form");
   ServerAuthResponse out;
-  const auto& j = r.value;
+  const auto& j = *r;
   const auto s = j.find("success");
   if (s == j.end() || !s->is_boolean()) return fail("the reply does not say whether the request succeeded");
   out.success = s->get<bool>();

@@ -150,19 +150,19 @@ std::optional<UserMap> parse_users(std::string_view text, std::string* error) {
     e = "stream did not contain valid UTF-8";
     return fail();
   }
-  JsonRead r = read_json_strict(text, 2, {kUserKeys[0], kUserKeys[1], kUserKeys[2], kUserKeys[3], kUserKeys[4],
+  auto r = read_json_strict(text, 2, {kUserKeys[0], kUserKeys[1], kUserKeys[2], kUserKeys[3], kUserKeys[4],
                                           kUserKeys[5], kUserKeys[6], kUserKeys[7], kUserKeys[8], kUserKeys[9],
                                           kUserKeys[10]});
-  if (!r.ok) {
-    e = r.error;
+  if (!r) {
+    e = r.error().text;
     return fail();
   }
-  if (!r.value.is_object()) {
-    e = "invalid type: " + describe_json(r.value) + ", expected a map";
+  if (!r->is_object()) {
+    e = "invalid type: " + describe_json(*r) + ", expected a map";
     return fail();
   }
   UserMap users;
-  for (const auto& [key, value] : r.value.items()) {
+  for (const auto& [key, value] : r->items()) {
     StoredUser u;
     if (!read_user(value, u, e)) return fail();
     users[key] = std::move(u);
@@ -183,12 +183,13 @@ std::optional<Session> parse_session(std::string_view text, std::string* error) 
     return std::nullopt;
   };
   if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
-  JsonRead r = read_json_strict(text, 1);
-  if (!r.ok) return fail(r.error);
-  if (r.value.is_null()) return Session{};
-  if (!r.value.is_array() || r.value.size() != 2 || !r.value[0].is_string() || !r.value[1].is_string())
-    return fail("invalid type: " + describe_json(r.value) + ", expected a tuple of size 2 or null");
-  return Session{std::make_pair(r.value[0].get<std::string>(), r.value[1].get<std::string>())};
+  auto r = read_json_strict(text, 1);
+  if (!r) return fail(r.error().text);
+  const nlohmann::json& v = *r;
+  if (v.is_null()) return Session{};
+  if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_string())
+    return fail("invalid type: " + describe_json(v) + ", expected a tuple of size 2 or null");
+  return Session{std::make_pair(v[0].get<std::string>(), v[1].get<std::string>())};
 }
 
 std::string new_uuid_v4() {

@@ -51,21 +51,21 @@ UserStore::UserStore() : UserStore(StoreOptions{}) {}
 UserStore::UserStore(StoreOptions options)
     : data_dir_(std::move(options.data_dir)), write_hooks_(std::move(options.write_hooks)) {
   auto& log = kavranel::log::target(kLogTarget);
-  ensure_private_dir(data_dir_);  // a failure shows later as failed saves
+  (void)ensure_private_dir(data_dir_);  // a failure shows later as failed saves
   // A save killed between its write and its rename leaves its temporary file behind.
   remove_interrupted_saves(data_dir_, {"users.json", "session.json"});
   const fs::path config_dir = options.config.path.parent_path();
   remove_interrupted_saves(config_dir.empty() ? fs::path(".") : config_dir, {"config.json"});
 
   const fs::path users_path = data_dir_ / "users.json";
-  FileRead users = read_file(users_path);
+  auto users = read_file(users_path);
   std::string damage;
-  if (users.status == ReadStatus::Ok) {
-    if (auto parsed = parse_users(users.content, &damage)) users_ = std::move(*parsed);
-  } else if (users.status == ReadStatus::TooLarge) {
-    damage = users.error;
-  } else if (users.status == ReadStatus::Failed) {
-    log.warn("users.json could not be read: {}", users.error);
+  if (users) {
+    if (auto parsed = parse_users(*users, &damage)) users_ = std::move(*parsed);
+  } else if (users.error().kind == ReadError::Kind::TooLarge) {
+    damage = users.error().text;
+  } else if (users.error().kind == ReadError::Kind::Unreadable) {
+    log.warn("users.json could not be read: {}", users.error().text);
   }
   if (!damage.empty()) {
     // The next save would replace the damaged file and its records for good: keep a copy.
@@ -75,9 +75,8 @@ UserStore::UserStore(StoreOptions options)
     else
       log.warn("users.json could not be read ({}); kept as {}", damage, aside.filename().string());
   }
-  FileRead session = read_file(data_dir_ / "session.json");
-  if (session.status == ReadStatus::Ok) {
-    if (auto parsed = parse_session(session.content, nullptr)) session_ = std::move(*parsed);
+  if (auto session = read_file(data_dir_ / "session.json")) {
+    if (auto parsed = parse_session(*session, nullptr)) session_ = std::move(*parsed);
   }
   config_ = KavranelConfig::load(options.config);
 }
@@ -227,10 +226,10 @@ std::string UserStore::save_session() const {
 }
 
 std::string UserStore::write_store_file(const char* name, std::string_view text) const {
-  std::string error = ensure_private_dir(data_dir_);
-  if (error.empty()) error = write_file_atomically(data_dir_ / name, text, write_hooks_);
-  if (!error.empty()) kavranel::log::target(kLogTarget).warn("Failed to save {}: {}", name, error);
-  return error;
+  auto saved = write_file_atomically(data_dir_ / name, text, write_hooks_);
+  if (saved) return {};
+  kavranel::log::target(kLogTarget).warn("Failed to save {}: {}", name, saved.error());
+  return saved.error();
 }
 
 }  // namespace app

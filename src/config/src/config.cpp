@@ -22,17 +22,13 @@ std::string serialize_config(const KavranelConfig& config) {
   return out;
 }
 
-std::optional<KavranelConfig> parse_config(std::string_view text, std::string* error) {
-  auto fail = [&](std::string e) -> std::optional<KavranelConfig> {
-    if (error) *error = std::move(e);
-    return std::nullopt;
-  };
-  JsonRead r = read_json_strict(text, 1);
-  if (!r.ok) return fail(r.error);
-  if (!r.value.is_object()) return fail("invalid type: " + describe_json(r.value) + ", expected struct KavranelConfig");
-  const auto it = r.value.find("server_url");
-  if (it == r.value.end()) return fail("missing field `server_url`");
-  if (!it->is_string()) return fail("invalid type: " + describe_json(*it) + ", expected a string");
+Result<KavranelConfig> parse_config(std::string_view text) {
+  auto r = read_json_strict(text, 1);
+  if (!r) return unexpected(r.error().text);
+  if (!r->is_object()) return unexpected("invalid type: " + describe_json(*r) + ", expected struct KavranelConfig");
+  const auto it = r->find("server_url");
+  if (it == r->end()) return unexpected("missing field `server_url`");
+  if (!it->is_string()) return unexpected("invalid type: " + describe_json(*it) + ", expected a string");
   return KavranelConfig{it->get<std::string>()};
 }
 
@@ -41,20 +37,15 @@ KavranelConfig KavranelConfig::load() { return load(ConfigOptions{}); }
 KavranelConfig KavranelConfig::load(const ConfigOptions& options) {
   auto& log = kavranel::log::target("app_lib::config");
   KavranelConfig taken{options.builtin_url};
-  FileRead f = read_file(options.path);
-  if (f.status == ReadStatus::Failed || f.status == ReadStatus::TooLarge) {
-    log.warn("Failed to read config.json: {}", f.error);
-  } else if (f.status == ReadStatus::Ok) {
-    if (!is_valid_utf8(f.content)) {
-      log.warn("Failed to read config.json: {}", "stream did not contain valid UTF-8");
-    } else {
-      std::string error;
-      if (auto parsed = parse_config(f.content, &error)) {
-        taken = std::move(*parsed);
-      } else {
-        log.warn("Failed to parse config.json: {}", error);
-      }
-    }
+  auto f = read_file(options.path);
+  if (!f) {
+    if (f.error().kind != ReadError::Kind::NotFound) log.warn("Failed to read config.json: {}", f.error().text);
+  } else if (!is_valid_utf8(*f)) {
+    log.warn("Failed to read config.json: {}", "stream did not contain valid UTF-8");
+  } else if (auto parsed = parse_config(*f)) {
+    taken = std::move(*parsed);
+  } else {
+    log.warn("Failed to parse config.json: {}", parsed.error());
   }
   taken.server_url = options.builtin_url;
   taken.save(options);
@@ -64,9 +55,8 @@ KavranelConfig KavranelConfig::load(const ConfigOptions& options) {
 void KavranelConfig::save() const { save(ConfigOptions{}); }
 
 void KavranelConfig::save(const ConfigOptions& options) const {
-  std::string error = ensure_private_dir(options.path.parent_path().empty() ? "." : options.path.parent_path());
-  if (error.empty()) error = write_file_atomically(options.path, serialize_config(*this), options.write_hooks);
-  if (!error.empty()) kavranel::log::target("app_lib::config").warn("Failed to save config.json: {}", error);
+  if (auto saved = write_file_atomically(options.path, serialize_config(*this), options.write_hooks); !saved)
+    kavranel::log::target("app_lib::config").warn("Failed to save config.json: {}", saved.error());
 }
 
 }  // namespace app

@@ -28,53 +28,43 @@ struct Fd {
 
 }  // namespace
 
-fs::path user_data_home() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
+std::optional<fs::path> xdg_base_dir(const char* variable, std::string_view under_home) {
+  if (const char* xdg = std::getenv(variable); xdg && fs::path(xdg).is_absolute()) return xdg;
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) home = pw->pw_dir;
   }
-  if (home && *home) return fs::path(home) / ".local" / "share";
-  return ".";
+  if (home && *home) return fs::path(home) / under_home;
+  return std::nullopt;
 }
 
-std::string ensure_private_dir(const fs::path& dir) {
+fs::path user_data_home() { return xdg_base_dir("XDG_DATA_HOME", ".local/share").value_or("."); }
+
+Result<void> ensure_private_dir(const fs::path& dir) {
   fs::path prefix;
   for (const auto& part : dir) {
     prefix /= part;
     if (part.empty() || part == "/") continue;
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return prefix.string() + ": " + errno_text(errno);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+      return unexpected(prefix.string() + ": " + errno_text(errno));
   }
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return dir.string() + ": " + errno_text(errno);
-  if (!S_ISDIR(st.st_mode)) return dir.string() + ": " + errno_text(ENOTDIR);
+  if (::stat(dir.c_str(), &st) != 0) return unexpected(dir.string() + ": " + errno_text(errno));
+  if (!S_ISDIR(st.st_mode)) return unexpected(dir.string() + ": " + errno_text(ENOTDIR));
   return {};
 }
 
-FileRead read_file(const fs::path& path, std::size_t max_bytes) {
-  FileRead r;
+Result<std::string, ReadError> read_file(const fs::path& path, std::size_t max_bytes) {
+  using Kind = ReadError::Kind;
+  auto fail = [](Kind kind, std::string text) { return unexpected(ReadError{kind, std::move(text)}); };
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return r;  // any failure to query counts as not found
-  r.status = ReadStatus::Failed;
+  if (::stat(path.c_str(), &st) != 0) return fail(Kind::NotFound, {});  // any failure to query counts as not found
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (f.fd < 0) {
-    r.error = errno_text(errno);
-    return r;
-  }
-  if (::fstat(f.fd, &st) != 0) {
-    r.error = errno_text(errno);
-    return r;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    r.error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
-    return r;
-  }
-  auto too_large = [&] {
-    r.status = ReadStatus::TooLarge;
-    r.error = "the file is larger than " + std::to_string(max_bytes) + " bytes";
-    return r;
-  };
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return fail(Kind::Unreadable, errno_text(errno));
+  if (!S_ISREG(st.st_mode))
+    return fail(Kind::Unreadable, S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
+  auto too_large = [&] { return fail(Kind::TooLarge, "the file is larger than " + std::to_string(max_bytes) + " bytes"); };
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
   std::string out;
   char buf[8192];
@@ -82,16 +72,13 @@ FileRead read_file(const fs::path& path, std::size_t max_bytes) {
     const ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      r.error = errno_text(errno);
-      return r;
+      return fail(Kind::Unreadable, errno_text(errno));
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
     if (out.size() > max_bytes) return too_large();  // it grew while being read
   }
-  r.status = ReadStatus::Ok;
-  r.content = std::move(out);
-  return r;
+  return out;
 }
 
 fs::path set_aside(const fs::path& file) {
@@ -127,18 +114,19 @@ void remove_interrupted_saves(const fs::path& dir, std::initializer_list<std::st
   }
 }
 
-std::string write_file_atomically(const fs::path& target, std::string_view bytes, const WriteHooks& hooks) {
+Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, const WriteHooks& hooks) {
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
+  if (auto made = ensure_private_dir(dir); !made) return made;
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd f{::mkostemp(name.data(), O_CLOEXEC)};
-  if (f.fd < 0) return errno_text(errno);
+  if (f.fd < 0) return unexpected(errno_text(errno));
   const fs::path temp(name.data());
   auto fail = [&](int err) {
     ::unlink(temp.c_str());
-    return errno_text(err);
+    return unexpected(errno_text(err));
   };
   if (::fchmod(f.fd, 0600) != 0) return fail(errno);
   std::size_t done = 0;
@@ -154,7 +142,7 @@ std::string write_file_atomically(const fs::path& target, std::string_view bytes
   const int fd = f.fd;
   f.fd = -1;
   if (::close(fd) != 0) return fail(errno);
-  if (hooks.before_rename && !hooks.before_rename(temp)) return "interrupted before the rename";
+  if (hooks.before_rename && !hooks.before_rename(temp)) return unexpected("interrupted before the rename");
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
   Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (d.fd >= 0) ::fsync(d.fd);

@@ -13,12 +13,10 @@ struct DuplicateKey {
 
 }  // namespace
 
-JsonRead read_json_strict(std::string_view text, int record_depth, std::initializer_list<std::string_view> watched) {
-  JsonRead r;
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-    r.error = "expected value at line 1 column 1";
-    return r;
-  }
+Result<nlohmann::json, JsonReadError> read_json_strict(std::string_view text, int record_depth,
+                                                       std::initializer_list<std::string_view> watched) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+    return unexpected(JsonReadError{"expected value at line 1 column 1", {}});
   std::vector<std::string_view> watch(watched.begin(), watched.end());
   std::vector<std::set<std::string>> open;  // keys seen per open object
   auto cb = [&](int, nlohmann::json::parse_event_t ev, nlohmann::json& parsed) {
@@ -34,20 +32,18 @@ JsonRead read_json_strict(std::string_view text, int record_depth, std::initiali
     }
     return true;
   };
+  // The library reports what it refuses by throwing: here its exceptions become the error value.
   try {
-    r.value = nlohmann::json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    r.ok = true;
+    return nlohmann::json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/true, /*ignore_comments=*/false);
   } catch (const DuplicateKey& d) {
-    r.error = "duplicate field `" + d.key + "`";
-    r.duplicate = d.key;
+    return unexpected(JsonReadError{"duplicate field `" + d.key + "`", d.key});
   } catch (const nlohmann::json::exception& e) {
-    r.error = e.what();
+    return unexpected(JsonReadError{e.what(), {}});
   }
-  return r;
 }
 
-std::string reply_unreadable(const JsonRead& r) {
-  if (!r.duplicate.empty()) return "the reply repeats `" + r.duplicate + "`";
+std::string reply_unreadable(const JsonReadError& e) {
+  if (!e.duplicate.empty()) return "the reply repeats `" + e.duplicate + "`";
   return "the reply is not JSON";
 }
 

@@ -171,7 +171,7 @@ struct GtkHost::State final : public AppHandle {
     return label == kMainWindowLabel ? main_window.get() : nullptr;
   }
   std::optional<RgbaImage> default_window_icon() override { return context->window_icon; }
-  bool add_tray_icon(TrayIconSpec spec, std::string& error) override;
+  Result<void> add_tray_icon(TrayIconSettings settings) override;
   void exit(int code) override {
     exit_code = code;
     exit_requested = true;
@@ -185,9 +185,9 @@ struct GtkHost::State final : public AppHandle {
     std::string icon_name;  // file name of the image, without ".png"
     const RgbaImage* image;
     std::string title;
-    std::vector<MenuItemSpec> menu;
+    std::vector<MenuItem> menu;
   };
-  AppIndicator* add_indicator(const TrayIndicator& spec, std::string& error);
+  Result<AppIndicator*> add_indicator(const TrayIndicator& spec);
   void add_manifest_tray_icon();
   void build_tray_when_loaded();
   void build_tray();
@@ -226,7 +226,7 @@ std::string tray_icon_folder() {
 
 }  // namespace
 
-AppIndicator* GtkHost::State::add_indicator(const TrayIndicator& spec, std::string& error) {
+Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
   // An indicator shows an icon file by name from a folder: write the image there.
   const std::string dir = tray_icon_folder();
   g_mkdir_with_parents(dir.c_str(), 0700);
@@ -240,9 +240,9 @@ AppIndicator* GtkHost::State::add_indicator(const TrayIndicator& spec, std::stri
   g_object_unref(pixbuf);
   g_free(file);
   if (!saved) {
-    error = std::string("cannot write the tray icon: ") + (err != nullptr ? err->message : "");
+    std::string error = std::string("cannot write the tray icon: ") + (err != nullptr ? err->message : "");
     g_clear_error(&err);
-    return nullptr;
+    return unexpected(std::move(error));
   }
   // Without a notification host the indicator library falls back to an X11 tray icon and looks for
   // its icon folder in the icon theme's search path with a loop that stops only where it finds
@@ -262,14 +262,11 @@ AppIndicator* GtkHost::State::add_indicator(const TrayIndicator& spec, std::stri
 
   AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
-  if (indicator == nullptr) {
-    error = "cannot create the tray icon";
-    return nullptr;
-  }
+  if (indicator == nullptr) return unexpected("cannot create the tray icon");
   if (!spec.title.empty()) app_indicator_set_title(indicator, spec.title.c_str());
   // The library shows an indicator only once it has a menu: an icon without items gets an empty one.
   GtkWidget* menu = gtk_menu_new();
-  for (const MenuItemSpec& item : spec.menu) {
+  for (const MenuItem& item : spec.menu) {
     GtkWidget* mi = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(mi, item.enabled ? TRUE : FALSE);
     g_object_set_data_full(G_OBJECT(mi), "item-id", g_strdup(item.id.c_str()), g_free);
@@ -306,13 +303,16 @@ AppIndicator* GtkHost::State::add_indicator(const TrayIndicator& spec, std::stri
   return indicator;
 }
 
-bool GtkHost::State::add_tray_icon(TrayIconSpec spec, std::string& error) {
-  menu_handler = spec.on_menu_event;
+Result<void> GtkHost::State::add_tray_icon(TrayIconSettings settings) {
+  menu_handler = settings.on_menu_event;
   // The set-up hook's icon has no title of its own; AppIndicator has no tooltip, and hosts show
   // the title in its place, so the tooltip goes there.
-  const TrayIndicator indicator{"tamrok-vostrel", "tamrok-vostrel-tray", &spec.image, spec.tooltip, spec.menu};
-  menu_indicator = add_indicator(indicator, error);
-  return menu_indicator != nullptr;
+  const TrayIndicator indicator{"tamrok-vostrel", "tamrok-vostrel-tray", &settings.image, settings.tooltip,
+                                settings.menu};
+  auto added = add_indicator(indicator);
+  if (!added) return unexpected(std::move(added).error());
+  menu_indicator = *added;
+  return {};
 }
 
 // The manifest's own notification-area icon: its image, its tooltip as the title, no menu items
@@ -323,8 +323,7 @@ void GtkHost::State::add_manifest_tray_icon() {
   const std::string title = tray->title.value_or(tray->tooltip.value_or(context->manifest.product_name));
   const TrayIndicator indicator{"tamrok-vostrel-" + tray->id.value_or("main"), "tamrok-vostrel-main",
                                 &context->tray_image, title, {}};
-  std::string error;
-  if (add_indicator(indicator, error) == nullptr) throw std::runtime_error(error);
+  if (auto added = add_indicator(indicator); !added) throw std::runtime_error(added.error());
 }
 
 void GtkHost::State::serve(WebKitURISchemeRequest* request) {
@@ -411,11 +410,11 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
   const std::string text = json != nullptr ? json : "";
   g_free(json);
   auto parsed = parse_bridge_message(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) {
-    pending->answer(reply_error(*error));
+  if (!parsed) {
+    pending->answer(reply_error(parsed.error()));
     return;
   }
-  BridgeMessage& msg = std::get<BridgeMessage>(parsed);
+  BridgeMessage& msg = *parsed;
   const std::string op = host_operation_for(msg.cmd);
   const Caller caller{kMainWindowLabel, kMainWindowLabel, OriginKind::Local, page_uri};
   const AccessDecision decision = context->access_policy.check(op.empty() ? msg.cmd : op, caller);
@@ -664,8 +663,8 @@ void GtkHost::State::build_tray() {
     add_manifest_tray_icon();
     timeline::mark("main: manifest's tray icon made");
     if (builder.setup) {
-      if (SetupResult failed = builder.setup(*this)) {
-        setup_failure = "setting up the application failed: " + *failed;
+      if (SetupResult set_up = builder.setup(*this); !set_up) {
+        setup_failure = "setting up the application failed: " + set_up.error();
         exit(kStartupFailureExitCode);
         return;
       }

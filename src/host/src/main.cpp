@@ -18,16 +18,12 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/host/engine_dispatcher.hpp"
 #include "app/host/gtk_host.hpp"
 #include "app/host/launch.hpp"
 #include "app/manifest.hpp"
 #include "app/startup.hpp"
 #include "app/timeline.hpp"
-
-#ifdef KV_HAVE_APP_COMMANDS
 #include "app/store.hpp"
-#endif
 
 namespace app {
 EmbeddedAssets embedded_assets();  // generated from the built interface
@@ -51,20 +47,16 @@ int main(int argc, char** argv) {
   app::StartupOptions options;
   options.build_context = [] { return app::build_app_context(app::embedded_assets()); };
   options.open_url = app::host::open_with_default_handler;
-#ifdef KV_HAVE_APP_COMMANDS
   options.make_store = [] { return std::make_shared<app::UserStore>(); };
   options.make_dispatcher = app::make_dispatcher;
-#else
-  options.make_dispatcher = app::host::make_engine_dispatcher;
-#endif
 
 #ifdef KV_TEST_SEAMS
   if (const char* fault = std::getenv("TAMROK_VOSTREL_TEST_FAULT")) {
     if (std::strcmp(fault, "context-thread") == 0) {
       options.context_stack = std::size_t{1} << 46;  // no such stack can be mapped
     } else if (std::strcmp(fault, "context-build") == 0) {
-      options.build_context = []() -> app::AppContext {
-        throw app::ContextError("test fault: a built-in value does not parse");
+      options.build_context = []() -> app::Result<app::AppContext> {
+        return app::unexpected("test fault: a built-in value does not parse");
       };
     }
   }

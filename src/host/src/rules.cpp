@@ -68,11 +68,12 @@ std::string reply_error(std::string_view message) {
   return out;
 }
 
-std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view json) {
+kavranel::Result<BridgeMessage> parse_bridge_message(std::string_view json) {
+  using kavranel::unexpected;
   nlohmann::json msg = nlohmann::json::parse(json, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return std::string("the message is not a JSON object");
+  if (msg.is_discarded() || !msg.is_object()) return unexpected("the message is not a JSON object");
   const auto cmd = msg.find("cmd");
-  if (cmd == msg.end() || !cmd->is_string()) return std::string("the message has no command name");
+  if (cmd == msg.end() || !cmd->is_string()) return unexpected("the message has no command name");
   BridgeMessage out;
   out.cmd = cmd->get<std::string>();
   const auto args = msg.find("args");
@@ -81,7 +82,7 @@ std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view j
   } else if (args->is_object()) {
     out.args_json = args->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } else {
-    return std::string("the arguments of " + out.cmd + " are not a JSON object");
+    return unexpected("the arguments of " + out.cmd + " are not a JSON object");
   }
   return out;
 }

@@ -60,20 +60,16 @@ UpdateInfo no_update_info() {
   return UpdateInfo{std::string(kCurrentVersion), std::string(kCurrentVersion), false, "", ""};
 }
 
-std::optional<VersionInfo> parse_version_info(std::string_view body, std::string* error) {
-  auto fail = [&](std::string e) -> std::optional<VersionInfo> {
-    if (error) *error = std::move(e);
-    return std::nullopt;
-  };
-  JsonRead r = read_json_strict(body, 1);
-  if (!r.ok) return fail(reply_unreadable(r));
-  if (!r.value.is_object()) return fail("the reply is not a JSON object");
+Result<VersionInfo> parse_version_info(std::string_view body) {
+  auto r = read_json_strict(body, 1);
+  if (!r) return unexpected(reply_unreadable(r.error()));
+  if (!r->is_object()) return unexpected("the reply is not a JSON object");
   VersionInfo v;
   for (auto [key, field] : {std::pair{"version", &v.version}, std::pair{"download_url", &v.download_url},
                             std::pair{"release_notes", &v.release_notes}}) {
-    const auto it = r.value.find(key);
-    if (it == r.value.end()) return fail(reply_missing(key));
-    if (!it->is_string()) return fail(reply_wrong_type(key, "a text"));
+    const auto it = r->find(key);
+    if (it == r->end()) return unexpected(reply_missing(key));
+    if (!it->is_string()) return unexpected(reply_wrong_type(key, "a text"));
     *field = it->get<std::string>();
   }
   return v;
@@ -89,11 +85,10 @@ UpdateInfo check_for_update(const HttpTransport& transport, const std::string& m
     log.warn("Failed to check for updates: {}", out.error);
     return no_update_info();
   }
-  std::string error = out.error;
-  std::optional<VersionInfo> info;
-  if (out.failure == HttpFailure::None) info = parse_version_info(out.body, &error);
+  const Result<VersionInfo> info =
+      out.failure == HttpFailure::None ? parse_version_info(out.body) : unexpected(out.error);
   if (!info) {
-    log.warn("Failed to parse version info: {}", error);
+    log.warn("Failed to parse version info: {}", info.error());
     return no_update_info();
   }
   const bool newer = is_newer_version(info->version, kCurrentVersion);

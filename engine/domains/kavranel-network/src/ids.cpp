@@ -128,8 +128,8 @@ void insert(PatternStore& store, std::uint32_t key, std::string text) {
   ++store.references[h];
 }
 
-std::optional<std::string> LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
-                                                std::vector<Match>& out) const {
+Result<void> LiteralMatcher::scan(std::string_view chunk, std::size_t offset, std::size_t covered,
+                                  std::vector<Match>& out) const {
   struct Context {
     const std::vector<std::size_t>* lengths;
     std::vector<Match>* out;
@@ -147,23 +147,22 @@ std::optional<std::string> LiteralMatcher::scan(std::string_view chunk, std::siz
     if (!db) continue;
     hs_scratch_t* scratch = nullptr;
     if (const hs_error_t e = hs_alloc_scratch(db, &scratch); e != HS_SUCCESS)
-      return "scratch allocation failed (error " + std::to_string(e) + ")";
+      return unexpected("scratch allocation failed (error " + std::to_string(e) + ")");
     const hs_error_t e = hs_scan(db, chunk.data(), static_cast<unsigned>(chunk.size()), 0, scratch, on_match, &context);
     hs_free_scratch(scratch);
-    if (e != HS_SUCCESS) return "scan failed (error " + std::to_string(e) + ")";
+    if (e != HS_SUCCESS) return unexpected("scan failed (error " + std::to_string(e) + ")");
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<std::vector<LiteralMatcher::Match>, std::string> LiteralMatcher::find_all(std::string_view input,
-                                                                                      std::size_t chunk) const {
+Result<std::vector<LiteralMatcher::Match>> LiteralMatcher::find_all(std::string_view input, std::size_t chunk) const {
   std::vector<Match> out;
   chunk = std::clamp<std::size_t>(chunk, std::max<std::size_t>(longest_, 1), max_scan_length);
   const std::size_t overlap = longest_ > 0 ? longest_ - 1 : 0;
   std::size_t begin = 0, covered = 0;
   while (true) {
     const std::string_view slice = input.substr(begin, chunk);
-    if (auto error = scan(slice, begin, covered, out)) return std::move(*error);
+    if (auto scanned = scan(slice, begin, covered, out); !scanned) return unexpected(std::move(scanned).error());
     covered = begin + slice.size();
     if (covered >= input.size()) break;
     begin = covered - overlap;
@@ -180,8 +179,8 @@ IdsEngine::~IdsEngine() = default;
 void IdsEngine::load_default_signatures() {
   std::vector<IdsSignature> table = default_signatures();
   auto built = LiteralMatcher::load(default_patterns(), stored_ids_matcher());
-  if (auto* error = std::get_if<std::string>(&built)) {
-    const std::string message = automaton_failure_message(*error);
+  if (!built) {
+    const std::string message = automaton_failure_message(built.error());
     log::target("kavranel_network::ids").error("{}", message);
     throw std::runtime_error(message);
   }
@@ -191,7 +190,7 @@ void IdsEngine::load_default_signatures() {
       insert(store, s.id, s.pattern);
       cache.insert(s.id, s.clone(), sizeof(IdsSignature));
     }
-    automaton.write([&](std::optional<LiteralMatcher>& a) { a.emplace(std::move(std::get<LiteralMatcher>(built))); });
+    automaton.write([&](std::optional<LiteralMatcher>& a) { a.emplace(std::move(*built)); });
     const std::size_t count = table.size();
     signatures.write([&](std::vector<IdsSignature>& list) { list = std::move(table); });
     signature_count = count;

@@ -64,13 +64,13 @@ std::uint64_t patterns_hash(std::span<const std::string> patterns) {
   return h;
 }
 
-std::variant<LiteralMatcher, std::string> LiteralMatcher::layout(std::span<const std::string> patterns) {
-  if (patterns.empty()) return std::string("no patterns to compile");
+Result<LiteralMatcher> LiteralMatcher::layout(std::span<const std::string> patterns) {
+  if (patterns.empty()) return unexpected("no patterns to compile");
   LiteralMatcher m;
   m.lengths_.reserve(patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     // The compiler does not survive an empty literal among others.
-    if (patterns[i].empty()) return "pattern " + std::to_string(i) + " is empty";
+    if (patterns[i].empty()) return unexpected("pattern " + std::to_string(i) + " is empty");
     m.lengths_.push_back(patterns[i].size());
     m.longest_ = std::max(m.longest_, patterns[i].size());
     m.escaped_count_ += starts_with_zero(patterns[i]) ? 1 : 0;
@@ -78,11 +78,10 @@ std::variant<LiteralMatcher, std::string> LiteralMatcher::layout(std::span<const
   return m;
 }
 
-std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const std::string> patterns,
-                                                                Target target) {
+Result<LiteralMatcher> LiteralMatcher::build(std::span<const std::string> patterns, Target target) {
   auto laid = layout(patterns);
-  if (auto* error = std::get_if<std::string>(&laid)) return std::move(*error);
-  LiteralMatcher& m = std::get<LiteralMatcher>(laid);
+  if (!laid) return laid;
+  LiteralMatcher& m = *laid;
   std::vector<const char*> literals;
   std::vector<std::size_t> literal_lengths;
   std::vector<unsigned> literal_ids;
@@ -107,7 +106,7 @@ std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const 
     if (hs_compile_lit_multi(literals.data(), flags.data(), literal_ids.data(), literal_lengths.data(),
                              static_cast<unsigned>(literals.size()), HS_MODE_BLOCK, platform, &m.literals_,
                              &error) != HS_SUCCESS)
-      return compile_error_text(error, literal_ids);
+      return unexpected(compile_error_text(error, literal_ids));
   }
   if (!escaped.empty()) {
     std::vector<const char*> expressions;
@@ -115,21 +114,20 @@ std::variant<LiteralMatcher, std::string> LiteralMatcher::build(std::span<const 
     const std::vector<unsigned> flags(escaped.size(), HS_FLAG_CASELESS);
     if (hs_compile_multi(expressions.data(), flags.data(), escaped_ids.data(), static_cast<unsigned>(escaped.size()),
                          HS_MODE_BLOCK, platform, &m.escaped_, &error) != HS_SUCCESS)
-      return compile_error_text(error, escaped_ids);
+      return unexpected(compile_error_text(error, escaped_ids));
   }
   return laid;
 }
 
-std::variant<LiteralMatcher, std::string> LiteralMatcher::load(std::span<const std::string> patterns,
-                                                               const StoredMatcher& stored) {
+Result<LiteralMatcher> LiteralMatcher::load(std::span<const std::string> patterns, const StoredMatcher& stored) {
   if (stored.patterns_hash != patterns_hash(patterns)) return build(patterns);
   auto laid = layout(patterns);
-  if (auto* error = std::get_if<std::string>(&laid)) return std::move(*error);
-  LiteralMatcher& m = std::get<LiteralMatcher>(laid);
+  if (!laid) return laid;
+  LiteralMatcher& m = *laid;
   m.origin_ = Origin::Loaded;
   const bool has_literals = m.escaped_count_ < patterns.size(), has_escaped = m.escaped_count_ > 0;
-  if (stored.literals.empty() == has_literals) return load_error_text("literal", HS_INVALID);
-  if (stored.escaped.empty() == has_escaped) return load_error_text("escaped", HS_INVALID);
+  if (stored.literals.empty() == has_literals) return unexpected(load_error_text("literal", HS_INVALID));
+  if (stored.escaped.empty() == has_escaped) return unexpected(load_error_text("escaped", HS_INVALID));
   struct Part {
     std::string_view bytes;
     hs_database_t** db;
@@ -140,19 +138,19 @@ std::variant<LiteralMatcher, std::string> LiteralMatcher::load(std::span<const s
     const hs_error_t rc = hs_deserialize_database(part.bytes.data(), part.bytes.size(), part.db);
     if (rc == HS_SUCCESS) continue;
     if (made_for_another_library(rc)) return build(patterns);
-    return load_error_text(part.which, rc);
+    return unexpected(load_error_text(part.which, rc));
   }
   return laid;
 }
 
-std::variant<SerializedMatcher, std::string> LiteralMatcher::serialize() const {
+Result<SerializedMatcher> LiteralMatcher::serialize() const {
   SerializedMatcher out;
   for (auto [db, text] : {std::pair{literals_, &out.literals}, std::pair{escaped_, &out.escaped}}) {
     if (!db) continue;
     char* bytes = nullptr;
     std::size_t length = 0;
     if (const hs_error_t rc = hs_serialize_database(db, &bytes, &length); rc != HS_SUCCESS)
-      return "the database cannot be serialized (Vectorscan error " + std::to_string(rc) + ")";
+      return unexpected("the database cannot be serialized (Vectorscan error " + std::to_string(rc) + ")");
     text->assign(bytes, length);
     std::free(bytes);
   }

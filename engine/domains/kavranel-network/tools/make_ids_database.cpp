@@ -31,16 +31,16 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> patterns = default_patterns();
   auto built = LiteralMatcher::build(patterns, LiteralMatcher::Target::AnyMachine);
-  if (auto* error = std::get_if<std::string>(&built)) {
-    std::fprintf(stderr, "make_ids_database: %s\n", automaton_failure_message(*error).c_str());
+  if (!built) {
+    std::fprintf(stderr, "make_ids_database: %s\n", automaton_failure_message(built.error()).c_str());
     return 1;
   }
-  auto serialized = std::get<LiteralMatcher>(built).serialize();
-  if (auto* error = std::get_if<std::string>(&serialized)) {
-    std::fprintf(stderr, "make_ids_database: %s\n", error->c_str());
+  auto serialized = built->serialize();
+  if (!serialized) {
+    std::fprintf(stderr, "make_ids_database: %s\n", serialized.error().c_str());
     return 1;
   }
-  const SerializedMatcher& s = std::get<SerializedMatcher>(serialized);
+  const SerializedMatcher& s = *serialized;
   const std::string temporary = std::string(argv[1]) + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -10,15 +10,15 @@
 namespace kavranel::phishing {
 
 Regex compile_required(std::string_view pattern) {
-  RegexCompilation compiled = compile_regex(pattern);
-  if (!compiled.regex) {
-    const std::string& error = compiled.error;
+  Result<Regex> compiled = compile_regex(pattern);
+  if (!compiled) {
+    const std::string& error = compiled.error();
     log::target("kavranel_phishing::link_scanner").error("Failed to compile link pattern '{}': {}", pattern, error);
     std::fprintf(stderr, "Link Scanner: failed to compile pattern '%.*s': %s\n", static_cast<int>(pattern.size()),
                  pattern.data(), error.c_str());
     std::abort();
   }
-  return std::move(*compiled.regex);
+  return std::move(*compiled);
 }
 
 LookalikeDomain::LookalikeDomain() = default;

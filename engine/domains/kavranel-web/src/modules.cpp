@@ -6,10 +6,10 @@ std::vector<WafRule> compile_rules(std::span<const WafRuleSpec> table) {
   std::vector<WafRule> rules;
   rules.reserve(table.size());
   for (const WafRuleSpec& row : table) {
-    RegexCompilation compiled = compile_regex(row.pattern);
-    if (!compiled.regex) continue;
+    Result<Regex> compiled = compile_regex(row.pattern);
+    if (!compiled) continue;
     rules.push_back(WafRule{.name = std::string(row.name),
-                            .regex = std::move(*compiled.regex),
+                            .regex = std::move(*compiled),
                             .parts = {row.parts.codes.begin(), row.parts.codes.begin() + row.parts.size},
                             .id = row.id,
                             .score = row.score,
@@ -23,7 +23,7 @@ std::vector<Regex> compile_agent_patterns(std::span<const std::string_view> tabl
   std::vector<Regex> out;
   out.reserve(table.size());
   for (std::string_view p : table)
-    if (RegexCompilation compiled = compile_regex(p); compiled.regex) out.push_back(std::move(*compiled.regex));
+    if (Result<Regex> compiled = compile_regex(p)) out.push_back(std::move(*compiled));
   return out;
 }
 

@@ -3,7 +3,6 @@
 // the built-in vendor endpoints, which are build settings.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +41,7 @@ struct KavranelConfig {
 
 // The file's text: three lines, two-blank indent, no line feed after the closing brace.
 std::string serialize_config(const KavranelConfig& config);
-// Strict reading; nullopt with the reader's description in `error`.
-std::optional<KavranelConfig> parse_config(std::string_view text, std::string* error);
+// Strict reading: the record, or the reader's description.
+Result<KavranelConfig> parse_config(std::string_view text);
 
 }  // namespace app

@@ -11,33 +11,45 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "kavranel/core/result.hpp"
+
 namespace app {
 
-// $XDG_DATA_HOME when it is set to an absolute path, else ~/.local/share; "." when no home folder
-// can be found.
+using kavranel::Result;
+using kavranel::unexpected;
+
+// A per-user base folder: the XDG variable's folder when it is set to an absolute path, else
+// `under_home` in the home folder ($HOME, else the account's home folder); nullopt when there is
+// no home folder.
+std::optional<std::filesystem::path> xdg_base_dir(const char* variable, std::string_view under_home);
+
+// $XDG_DATA_HOME, else ~/.local/share; "." when no home folder can be found.
 std::filesystem::path user_data_home();
 
-// Creates the folder and any missing parents, each new one with mode 0700. Returns the empty
-// text on success (also when it exists already), else a description of the failure.
-std::string ensure_private_dir(const std::filesystem::path& dir);
+// Creates the folder and any missing parents, each new one with mode 0700 (success also when it
+// exists already); else a description of the failure.
+Result<void> ensure_private_dir(const std::filesystem::path& dir);
 
 // The shell's files are a few kilobytes; anything larger is not one of ours.
 inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
-enum class ReadStatus { NotFound, Failed, TooLarge, Ok };
-
-struct FileRead {
-  ReadStatus status = ReadStatus::NotFound;
-  std::string content;  // ReadStatus::Ok
-  std::string error;    // ReadStatus::Failed and TooLarge
+// Why a file's content could not be read.
+struct ReadError {
+  enum class Kind {
+    NotFound,    // the path cannot be queried at all
+    Unreadable,  // it exists but cannot be read (not a regular file, no permission)
+    TooLarge,    // past `max_bytes`
+  };
+  Kind kind = Kind::NotFound;
+  std::string text;  // a description; empty for NotFound
 };
 
-// NotFound when the path cannot be queried at all; Failed when it exists but cannot be read
-// (not a regular file, no permission); TooLarge past `max_bytes`.
-FileRead read_file(const std::filesystem::path& path, std::size_t max_bytes = kMaxFileBytes);
+// The file's bytes.
+Result<std::string, ReadError> read_file(const std::filesystem::path& path, std::size_t max_bytes = kMaxFileBytes);
 
 // Moves a damaged file aside under "<name>.damaged", or "<name>.damaged-N" with the first N
 // whose name is free: an earlier copy is never replaced. Returns the new path, or empty on failure.
@@ -53,9 +65,10 @@ struct WriteHooks {
   std::function<bool(const std::filesystem::path& temp)> before_rename;
 };
 
-// Replaces the target's content with the bytes (temporary file, fsync, rename, fsync of the
-// folder). Returns the empty text on success, else a description of the failure.
-std::string write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+// Replaces the target's content with the bytes: creates the folder as ensure_private_dir does,
+// then writes a temporary file, flushes it, renames it over the target and flushes the folder.
+// Else a description of the failure.
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                   const WriteHooks& hooks = {});
 
 }  // namespace app

@@ -9,25 +9,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kavranel/core/result.hpp"
+
 namespace app {
 
-struct JsonRead {
-  bool ok = false;
-  nlohmann::json value;
-  std::string error;
+using kavranel::Result;
+using kavranel::unexpected;
+
+// Why a text is not one of the records.
+struct JsonReadError {
+  std::string text;       // the reader's description
   std::string duplicate;  // the repeated key, when that is why the text was refused
 };
 
 // Short texts about a vendor reply that cannot be read, for the person reading them.
 // "the reply is not JSON", or "the reply repeats `key`", from a failed read.
-std::string reply_unreadable(const JsonRead& r);
+std::string reply_unreadable(const JsonReadError& e);
 // "the reply has no `key`", "`key` is not <wanted>".
 std::string reply_missing(std::string_view key);
 std::string reply_wrong_type(std::string_view key, std::string_view wanted);
 
 // Parses the text. Objects at nesting depth `record_depth` (1 = the top-level value) refuse a key
 // that occurs twice; with `watched` given, only those keys are refused when repeated.
-JsonRead read_json_strict(std::string_view text, int record_depth, std::initializer_list<std::string_view> watched = {});
+Result<nlohmann::json, JsonReadError> read_json_strict(std::string_view text, int record_depth, std::initializer_list<std::string_view> watched = {});
 
 // A short description of a value's JSON kind for error messages ("string \"x\"", "integer 3").
 std::string describe_json(const nlohmann::json& v);

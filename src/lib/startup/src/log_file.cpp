@@ -1,28 +1,20 @@
 #include "app/log_file.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include "app/files.hpp"
+
 namespace app {
 
 std::filesystem::path log_folder() {
-  namespace fs = std::filesystem;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && fs::path(state).is_absolute()) {
-    return fs::path(state) / kLogFolderName;
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) home = pw->pw_dir;
-  }
-  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "state" / kLogFolderName;
-  return fs::path(".");
+  if (auto state = xdg_base_dir("XDG_STATE_HOME", ".local/state")) return *state / kLogFolderName;
+  return ".";
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace app {
 namespace {
 
 struct ContextJob {
-  const std::function<AppContext()>* build = nullptr;
+  const std::function<Result<AppContext>()>* build = nullptr;
   std::optional<AppContext> context;
   std::string error;
 };
@@ -24,7 +24,12 @@ struct ContextJob {
 void* context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   try {
-    job->context = (*job->build)();
+    Result<AppContext> built = (*job->build)();
+    if (built) {
+      job->context = std::move(*built);
+    } else {
+      job->error = built.error();
+    }
   } catch (const std::exception& e) {
     job->error = e.what();
   } catch (...) {
@@ -35,8 +40,7 @@ void* context_thread(void* arg) {
 
 }  // namespace
 
-std::optional<AppContext> build_context_on_thread(const std::function<AppContext()>& build, std::size_t stack_bytes,
-                                                  std::ostream& err) {
+Result<AppContext> build_context_on_thread(const std::function<Result<AppContext>()>& build, std::size_t stack_bytes) {
   ContextJob job;
   job.build = &build;
   pthread_attr_t attr;
@@ -45,31 +49,20 @@ std::optional<AppContext> build_context_on_thread(const std::function<AppContext
   pthread_t thread{};
   if (rc == 0) rc = pthread_create(&thread, &attr, context_thread, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    err << "unable to create thread with 8MiB stack: " << std::strerror(rc) << '\n';
-    err.flush();
-    return std::nullopt;
-  }
+  if (rc != 0) return unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
   pthread_setname_np(thread, "app-context");
   pthread_join(thread, nullptr);
-  if (!job.context) {
-    err << job.error << '\n' << "the application context panicked during creation\n";
-    err.flush();
-    return std::nullopt;
-  }
-  return std::move(job.context);
+  if (!job.context) return unexpected(job.error + "\nthe application context panicked during creation");
+  return std::move(*job.context);
 }
 
 SetupResult setup_tray(AppHandle& app) {
-  std::vector<MenuItemSpec> menu;
+  std::vector<MenuItem> menu;
   menu.push_back({std::string(kShowItemId), std::string(kShowItemText), true, std::nullopt});
   menu.push_back({std::string(kQuitItemId), std::string(kQuitItemText), true, std::nullopt});
   std::optional<RgbaImage> icon = app.default_window_icon();
-  if (!icon) return std::string("the application has no default window icon");
-  TrayIconSpec spec{*icon, std::move(menu), std::string(kTrayTooltip), on_tray_menu_event};
-  std::string error;
-  if (!app.add_tray_icon(std::move(spec), error)) return error;
-  return std::nullopt;
+  if (!icon) return unexpected("the application has no default window icon");
+  return app.add_tray_icon(TrayIconSettings{*icon, std::move(menu), std::string(kTrayTooltip), on_tray_menu_event});
 }
 
 void on_tray_menu_event(AppHandle& app, std::string_view item_id) {
@@ -123,8 +116,12 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   timeline::mark("main: engine thread joined");
   if (failure) std::rethrow_exception(failure);
 
-  std::optional<AppContext> context = build_context_on_thread(options.build_context, options.context_stack, err);
-  if (!context) return kStartupFailureExitCode;
+  Result<AppContext> context = build_context_on_thread(options.build_context, options.context_stack);
+  if (!context) {
+    err << context.error() << '\n';
+    err.flush();
+    return kStartupFailureExitCode;
+  }
   timeline::mark("main: application context built");
 
   try {

@@ -3,14 +3,16 @@
 // Never fails: on any trouble it logs a warning and answers that no update is available.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/http.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
+
+using kavranel::Result;
 
 inline constexpr std::string_view kCurrentVersion = "0.2.0";
 
@@ -38,7 +40,8 @@ std::vector<std::uint32_t> parse_version_parts(std::string_view version);
 bool is_newer_version(std::string_view latest, std::string_view current);
 UpdateInfo no_update_info();
 
-std::optional<VersionInfo> parse_version_info(std::string_view body, std::string* error);
+// The manifest record, or a short text on why the reply cannot be read as one.
+Result<VersionInfo> parse_version_info(std::string_view body);
 
 // GET of the manifest URL through the transport.
 UpdateInfo check_for_update(const HttpTransport& transport, const std::string& manifest_url);

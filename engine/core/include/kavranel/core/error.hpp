@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "kavranel/core/result.hpp"
+
 namespace kavranel {
 
 struct ComponentBudgetExceeded {
@@ -29,17 +31,6 @@ struct SerializationError {
 using EngineError = std::variant<ComponentBudgetExceeded, TotalBudgetExceeded, SerializationError>;
 
 // Success, or the engine error that an operation reports.
-class Status {
- public:
-  Status() = default;
-  Status(EngineError e) : error_(std::move(e)), failed_(true) {}  // NOLINT(implicit)
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const EngineError& error() const { return error_; }
-
- private:
-  EngineError error_{};
-  bool failed_ = false;
-};
+using Status = Result<void, EngineError>;
 
 }  // namespace kavranel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "kavranel/core/result.hpp"
+
 struct pcre2_real_code_8;
 
 namespace kavranel {
@@ -20,8 +22,6 @@ struct RegexMatch {
   std::string_view whole;
   std::optional<std::string_view> group;
 };
-
-struct RegexCompilation;
 
 // A compiled expression. Read-only after compilation, so one can be matched from several threads.
 class Regex {
@@ -44,19 +44,13 @@ class Regex {
   std::unique_ptr<pcre2_real_code_8, Free> code_;
   std::string pattern_;
 
-  friend RegexCompilation compile_regex(std::string_view pattern, std::size_t max_compiled_bytes);
-};
-
-// What a compilation yields: the expression, or the engine's error text.
-struct RegexCompilation {
-  std::optional<Regex> regex;
-  std::string error;
+  friend Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes);
 };
 
 inline constexpr std::size_t kNoCompiledSizeLimit = static_cast<std::size_t>(-1);
 
-// Compiles the pattern on its own. A compiled form larger than max_compiled_bytes is refused like
-// a syntax error.
-RegexCompilation compile_regex(std::string_view pattern, std::size_t max_compiled_bytes = kNoCompiledSizeLimit);
+// Compiles the pattern on its own: the expression, or the engine's error text. A compiled form
+// larger than max_compiled_bytes is refused like a syntax error.
+Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes = kNoCompiledSizeLimit);
 
 }  // namespace kavranel

@@ -5,7 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "kavranel/core/result.hpp"
 
 namespace app::host {
 
@@ -40,7 +41,7 @@ struct BridgeMessage {
 };
 
 // Reads {cmd, args} as posted by the page; the error text otherwise.
-std::variant<BridgeMessage, std::string> parse_bridge_message(std::string_view json);
+kavranel::Result<BridgeMessage> parse_bridge_message(std::string_view json);
 
 // The host operation a call names ("window|title"); "open_url" is the shell's URL opening
 // "shell|open". Empty for the application's own commands.

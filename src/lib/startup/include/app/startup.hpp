@@ -21,8 +21,12 @@
 #include "app/dispatcher.hpp"
 #include "app/manifest.hpp"
 #include "kavranel/core/log.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
+
+using kavranel::Result;
+using kavranel::unexpected;
 
 inline constexpr int kStartupFailureExitCode = 101;
 inline constexpr std::size_t kContextThreadStack = 8u * 1024 * 1024;
@@ -32,7 +36,7 @@ inline constexpr std::string_view kQuitItemId = "quit";
 inline constexpr std::string_view kShowItemText = "Show Tamrok Vostrel";
 inline constexpr std::string_view kQuitItemText = "Quit";
 
-struct MenuItemSpec {
+struct MenuItem {
   std::string id;
   std::string text;
   bool enabled = true;
@@ -42,9 +46,10 @@ struct MenuItemSpec {
 class AppHandle;
 using MenuEventHandler = std::function<void(AppHandle&, std::string_view item_id)>;
 
-struct TrayIconSpec {
+// What a tray icon is built from.
+struct TrayIconSettings {
   RgbaImage image;
-  std::vector<MenuItemSpec> menu;
+  std::vector<MenuItem> menu;
   std::string tooltip;
   MenuEventHandler on_menu_event;
 };
@@ -62,14 +67,14 @@ class AppHandle {
   virtual ~AppHandle() = default;
   virtual WindowHandle* window(std::string_view label) = 0;  // null when there is none
   virtual std::optional<RgbaImage> default_window_icon() = 0;
-  // Builds a tray icon; false (with the reason) when it cannot be built.
-  virtual bool add_tray_icon(TrayIconSpec spec, std::string& error) = 0;
+  // Builds a tray icon; else the reason it cannot be built.
+  virtual Result<void> add_tray_icon(TrayIconSettings settings) = 0;
   // Ends the application with the exit code once control is back in the event loop.
   virtual void exit(int code) = 0;
 };
 
-// The set-up hook's outcome: empty on success, else the error the host stops with.
-using SetupResult = std::optional<std::string>;
+// The set-up hook's outcome: success, or the error the host stops with.
+using SetupResult = Result<void>;
 using SetupHook = std::function<SetupResult(AppHandle&)>;
 
 // What start-up hands to the host.
@@ -105,7 +110,7 @@ struct StartupOptions {
   kavranel::log::Level log_level = kavranel::log::Level::Info;
   std::function<std::shared_ptr<UserStore>()> make_store;
   std::function<std::unique_ptr<CommandDispatcher>(ShellServices)> make_dispatcher;
-  std::function<AppContext()> build_context;
+  std::function<Result<AppContext>()> build_context;
   UrlOpener open_url;
   std::size_t context_stack = kContextThreadStack;
 };
@@ -113,9 +118,9 @@ struct StartupOptions {
 // Runs the program; returns its exit code.
 int run(Host& host, StartupOptions options, std::ostream& err);
 
-// Runs `build` on a new thread with a stack of `stack_bytes` and waits for it. On failure writes
-// the message of the failure to `err` and returns nullopt.
-std::optional<AppContext> build_context_on_thread(const std::function<AppContext()>& build, std::size_t stack_bytes,
-                                                  std::ostream& err);
+// Runs `build` on a new thread with a stack of `stack_bytes` and waits for it: the context, or the
+// message of the failure (its lines without the last line feed). An exception out of `build` fails
+// the same way as an error it returns.
+Result<AppContext> build_context_on_thread(const std::function<Result<AppContext>()>& build, std::size_t stack_bytes);
 
 }  // namespace app

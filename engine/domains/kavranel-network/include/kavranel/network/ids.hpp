@@ -9,13 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
 #include "kavranel/core/error.hpp"
 #include "kavranel/core/module.hpp"
+#include "kavranel/core/result.hpp"
 #include "kavranel/network/flows.hpp"
 
 struct hs_database;
@@ -115,13 +115,11 @@ class LiteralMatcher {
   enum class Origin { Compiled, Loaded };
 
   // The matcher, or the builder's description of why it could not be built.
-  static std::variant<LiteralMatcher, std::string> build(std::span<const std::string> patterns,
-                                                         Target target = Target::ThisMachine);
+  static Result<LiteralMatcher> build(std::span<const std::string> patterns, Target target = Target::ThisMachine);
   // The stored matcher of these patterns. One made for other patterns, another library version or
   // a processor this one lacks is compiled afresh from the patterns; a damaged one is an error.
-  static std::variant<LiteralMatcher, std::string> load(std::span<const std::string> patterns,
-                                                        const StoredMatcher& stored);
-  std::variant<SerializedMatcher, std::string> serialize() const;
+  static Result<LiteralMatcher> load(std::span<const std::string> patterns, const StoredMatcher& stored);
+  Result<SerializedMatcher> serialize() const;
   Origin origin() const { return origin_; }
 
   LiteralMatcher(LiteralMatcher&& other) noexcept;
@@ -135,8 +133,7 @@ class LiteralMatcher {
   // space, a scan error). Inputs longer than `chunk` bytes are
   // scanned chunk by chunk, each chunk overlapping the previous one by the longest literal's
   // length less one, so that no match is lost or reported twice.
-  std::variant<std::vector<Match>, std::string> find_all(std::string_view input,
-                                                         std::size_t chunk = max_scan_length) const;
+  Result<std::vector<Match>> find_all(std::string_view input, std::size_t chunk = max_scan_length) const;
   std::size_t pattern_count() const { return lengths_.size(); }
   // How many literals the second database holds.
   std::size_t escaped_count() const { return escaped_count_; }
@@ -144,10 +141,9 @@ class LiteralMatcher {
  private:
   LiteralMatcher() = default;
   // The lengths and the split between the two databases, as build() makes them.
-  static std::variant<LiteralMatcher, std::string> layout(std::span<const std::string> patterns);
+  static Result<LiteralMatcher> layout(std::span<const std::string> patterns);
   void release();
-  std::optional<std::string> scan(std::string_view chunk, std::size_t offset, std::size_t covered,
-                                  std::vector<Match>& out) const;
+  Result<void> scan(std::string_view chunk, std::size_t offset, std::size_t covered, std::vector<Match>& out) const;
   hs_database* literals_ = nullptr;
   hs_database* escaped_ = nullptr;
   std::vector<std::size_t> lengths_;
