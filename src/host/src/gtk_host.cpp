@@ -1,7 +1,6 @@
 #include "app/host/gtk_host.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <set>
 #include <cstdlib>
 #include <malloc.h>
@@ -17,15 +16,13 @@
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
 
-// Xlib defines macros with common names (Status, None, Bool): its headers come after ours.
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
 #include "app/host/page_timeline.hpp"
 
-#include <X11/Xlib.h>
+#include "workarounds.hpp"
 
 namespace app::host {
 
@@ -203,15 +200,8 @@ bool GtkHost::State::tray_can_be_shown() const {
   if (menu_indicator == nullptr) return false;
   gboolean connected = FALSE;
   g_object_get(menu_indicator, "connected", &connected, nullptr);
-  if (connected) return true;
   // Without a StatusNotifier host the indicator falls back to the X11 system tray, if there is one.
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  char name[64];
-  std::snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(x));
-  const Atom atom = XInternAtom(x, name, True);
-  return atom != None && XGetSelectionOwner(x, atom) != None;
+  return connected || workaround::x11_system_tray_present();
 }
 
 namespace {
@@ -244,21 +234,7 @@ Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
     g_clear_error(&err);
     return unexpected(std::move(error));
   }
-  // Without a notification host the indicator library falls back to an X11 tray icon and looks for
-  // its icon folder in the icon theme's search path with a loop that stops only where it finds
-  // the folder (libayatana-appindicator 0.5.92, status_icon_changes: `i < n || path[i] == NULL`):
-  // while the folder is missing from the path, the loop reads past the end of the list, which the
-  // zeroed memory behind a block under AddressSanitizer turns into a crash. The fault is the
-  // library's; putting the folder in the search path before any indicator exists ends that loop
-  // on the folder.
-  GtkIconTheme* theme = gtk_icon_theme_get_default();
-  gchar** paths = nullptr;
-  gint n_paths = 0;
-  gtk_icon_theme_get_search_path(theme, &paths, &n_paths);
-  bool listed = false;
-  for (gint i = 0; i < n_paths; ++i) listed = listed || g_strcmp0(paths[i], dir.c_str()) == 0;
-  g_strfreev(paths);
-  if (!listed) gtk_icon_theme_append_search_path(theme, dir.c_str());
+  workaround::list_in_icon_theme_path(dir);
 
   AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
@@ -283,19 +259,7 @@ Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
                      this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
   }
-  if (spec.menu.empty()) {
-    // The X11 fallback opens the menu on a click: an empty one closes again at once, so that a
-    // click on this icon does nothing.
-    g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget* m, gpointer) {
-                       g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                                       [](gpointer m) -> gboolean {
-                                         gtk_menu_popdown(GTK_MENU(m));
-                                         return G_SOURCE_REMOVE;
-                                       },
-                                       g_object_ref(m), g_object_unref);
-                     }),
-                     nullptr);
-  }
+  if (spec.menu.empty()) workaround::close_empty_menu_when_shown(menu);
   gtk_widget_show_all(menu);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
@@ -443,11 +407,7 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
 }
 
 void GtkHost::State::build_view() {
-  // Memory-pressure settings of our own for the web process: it measures its memory every
-  // kMemoryPollSeconds. The network process keeps WebKit's defaults: given these settings too, it
-  // starts a monitor of its own that wakes it for as long as the program runs.
-  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryPollSeconds);
+  WebKitMemoryPressureSettings* memory = workaround::quiet_memory_pressure_settings(kMemoryPollSeconds);
   web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
   timeline::mark("main: web context created");

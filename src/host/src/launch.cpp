@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include "kavranel/core/log.hpp"
+#include "workarounds.hpp"
 
 namespace app::host {
 
@@ -13,18 +14,8 @@ namespace {
 
 spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
 
-struct OwnSetting {
-  const char* name;
-  const char* value;
-};
-
 // The program's own choices for the libraries it runs on.
-constexpr std::array kOwnSettings{
-    // WebKit paints the page with Skia on the GPU by default, which on a software GL driver costs
-    // the web process about 100 MiB in painting threads; painting on the compositing thread
-    // itself looks the same and keeps most of that.
-    OwnSetting{"WEBKIT_SKIA_GPU_PAINTING_THREADS", "0"},
-};
+constexpr std::array kOwnSettings{workaround::kNoGpuPaintingThreads};
 
 // Which of kOwnSettings set_own_environment() put in place; written once before any thread.
 std::array<bool, kOwnSettings.size()> set_by_program{};

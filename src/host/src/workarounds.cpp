@@ -1,0 +1,54 @@
+#include "workarounds.hpp"
+
+#include <cstdio>
+
+// Xlib defines macros with common names (Status, None, Bool) that would rename the engine's and
+// the shell's types: its headers come last, in this file alone.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <X11/Xlib.h>
+
+namespace app::host::workaround {
+
+WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds) {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(settings, poll_seconds);
+  return settings;
+}
+
+bool x11_system_tray_present() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  char name[64];
+  std::snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(x));
+  const Atom atom = XInternAtom(x, name, True);
+  return atom != None && XGetSelectionOwner(x, atom) != None;
+}
+
+void list_in_icon_theme_path(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** paths = nullptr;
+  gint n_paths = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &n_paths);
+  bool listed = false;
+  for (gint i = 0; i < n_paths; ++i) listed = listed || g_strcmp0(paths[i], folder.c_str()) == 0;
+  g_strfreev(paths);
+  if (!listed) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
+void close_empty_menu_when_shown(GtkWidget* menu) {
+  g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget* m, gpointer) {
+                     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
+                                     [](gpointer m) -> gboolean {
+                                       gtk_menu_popdown(GTK_MENU(m));
+                                       return G_SOURCE_REMOVE;
+                                     },
+                                     g_object_ref(m), g_object_unref);
+                   }),
+                   nullptr);
+}
+
+}  // namespace app::host::workaround

@@ -1,0 +1,55 @@
+#pragma once
+// Where the host works around a fault or a cost of the libraries it runs on, each in one named
+// function: when it applies, what it avoids, and when it can go. Nothing else in the host knows
+// these details; this file's source is the only one that includes Xlib.
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitMemoryPressureSettings WebKitMemoryPressureSettings;
+
+namespace app::host::workaround {
+
+struct EnvironmentSetting {
+  const char* name;
+  const char* value;
+};
+
+// Applies: WebKitGTK 2.50 painting with Skia on a software GL driver (no GPU, Xvfb).
+// Avoids: about 100 MiB in the web process's GPU painting threads; painting on the compositing
+// thread itself looks the same. Set before GTK starts, and only when the person has not set it.
+// Can go: when WebKit paints on the CPU by itself where there is no GPU.
+inline constexpr EnvironmentSetting kNoGpuPaintingThreads{"WEBKIT_SKIA_GPU_PAINTING_THREADS", "0"};
+
+// Applies: the web process of every view (WebKitGTK 2.50).
+// Avoids: WebKit's memory-pressure monitor waking the process often while the program is idle;
+// it measures every `poll_seconds` instead. Given to the web context only: the network process
+// keeps WebKit's defaults, since settings of its own start a monitor there that wakes it for as
+// long as the program runs. Free the result with webkit_memory_pressure_settings_free.
+// Can go: when WebKit's own monitor stays asleep while nothing happens.
+WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds);
+
+// Applies: a tray icon whose indicator has no StatusNotifier host, so that the indicator library
+// (libayatana-appindicator) falls back to an X11 tray icon.
+// Avoids: a window closed into a tray that does not exist; the library does not say whether its
+// fallback icon shows, so the X11 system tray's selection owner is asked.
+// Can go: when the indicator library reports whether its fallback icon is shown.
+bool x11_system_tray_present();
+
+// Applies: libayatana-appindicator 0.5.92 without a notification host (its X11 fallback), whose
+// search for the icon folder in the icon theme's search path stops only where it finds the folder
+// (status_icon_changes: `i < n || path[i] == NULL`).
+// Avoids: a read past the end of the path list while the folder is missing from it, which the
+// zeroed memory behind a block under AddressSanitizer turns into a crash. Called with the icon
+// folder before any indicator exists, so that the loop ends on it.
+// Can go: when the library's loop stops at the end of the list.
+void list_in_icon_theme_path(const std::string& folder);
+
+// Applies: an indicator icon without menu items. The library shows an indicator only once it has
+// a menu, so such an icon gets an empty one, which the X11 fallback opens on a click.
+// Avoids: an empty menu left open by a click: it closes again at once, so that a click on the icon
+// does nothing.
+// Can go: when the library shows an indicator without a menu.
+void close_empty_menu_when_shown(GtkWidget* menu);
+
+}  // namespace app::host::workaround
