@@ -60,7 +60,7 @@ TEST_F(AccountService, SignUpThenSignInOverHttps) {
   EXPECT_EQ(reqs[0].headers["content-type"], "application/json");
   EXPECT_EQ(reqs[0].body, R"({"company":"Acme","email":"ann@example.com","name":"Ann","password":" pw "})");
 
-  store->logout();
+  (void)store->logout();
   r = login(*store, "ANN@example.com ", " pw ", transport());
   EXPECT_TRUE(r.success) << r.message;
   EXPECT_EQ(r.message, "Logged in successfully");
@@ -107,8 +107,8 @@ TEST_P(AccountFailure, AnswersWithTheReasonAndLeavesTheSignedInUserAlone) {
   if (c.base == "closed") base = "https://127.0.0.1:" + std::to_string(kvtest::closed_port()) + "/api";
   else if (!c.base.empty()) base = c.base;
   auto store = make_store(base);
-  store->upsert_server_user("kept@x", "Kept", std::nullopt);
-  store->start_session("kept@x");
+  (void)store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  (void)store->start_session("kept@x");
   const std::string users = kvtest::slurp(root / "orlim-kavranel" / "users.json");
   const std::string session = kvtest::slurp(root / "orlim-kavranel" / "session.json");
   vendor.add_user("ann@x", "right", "Ann");
@@ -174,8 +174,8 @@ TEST_F(AccountService, AcceptedSignInThatCannotBeSavedIsAFailure) {
 // trimmed: no account keyed by blanks, and the signed-in user stays.
 TEST_F(AccountService, AcceptedAnswerWithoutAnAddressCreatesNoAccount) {
   auto store = make_store(vendor.base_url());
-  store->upsert_server_user("kept@x", "Kept", std::nullopt);
-  store->start_session("kept@x");
+  (void)store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  (void)store->start_session("kept@x");
   const std::string users = kvtest::slurp(root / "orlim-kavranel" / "users.json");
   const std::string session = kvtest::slurp(root / "orlim-kavranel" / "session.json");
   struct {
@@ -223,7 +223,7 @@ TEST_F(AccountService, AcceptedSignInWhoseSessionCannotBeSavedSaysSoAndKeepsTheP
     EXPECT_FALSE(r.state.logged_in);
   }
   EXPECT_FALSE(make_store(vendor.base_url())->auth_state().logged_in);
-  const auto users = parse_users(kvtest::slurp(data / "users.json"), nullptr);
+  const auto users = parse_users(kvtest::slurp(data / "users.json"));
   ASSERT_TRUE(users);
   ASSERT_EQ(users->size(), 2u);
   EXPECT_EQ(users->at("new@x").name, "New");
@@ -268,9 +268,9 @@ TEST(ServerAuthResponse, StrictReading) {
       {R"([true,"x"])", "the reply is not in the expected form"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_EQ(parse_server_auth_response(c.body, &error).has_value(), c.error == nullptr) << c.body;
-    EXPECT_EQ(error, c.error ? c.error : "") << c.body;
+    const auto reply = parse_server_auth_response(c.body);
+    EXPECT_EQ(reply.has_value(), c.error == nullptr) << c.body;
+    EXPECT_EQ(reply ? std::string() : reply.error(), c.error ? c.error : "") << c.body;
   }
 }
 

@@ -287,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
 // An answer of the service without a usable address ends the sign-in at once, after the 400 page:
 // it does not wait for the time limit, and a later request is not served.
 TEST_F(BrowserSignIn, UnusableAnswerOfTheServiceFailsAtOnce) {
-  store->upsert_server_user("kept@x", "Kept", std::nullopt);
-  store->start_session("kept@x");
+  (void)store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  (void)store->start_session("kept@x");
   options.callback_limit = std::chrono::hours(1);  // a wait for the limit would never end the test
   for (const char* query : {"name=x&provider=google", "email=&provider=google", "email=a%0D%0Ab%40x",
                             "email=a%40x&name=A%00B", "email=%20%20&provider=google", "email=a%C2%9B%40x",
@@ -303,7 +303,7 @@ TEST_F(BrowserSignIn, UnusableAnswerOfTheServiceFailsAtOnce) {
     EXPECT_EQ(replies[0].rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << replies[0];
     EXPECT_EQ(store->auth_state().user->email, "kept@x");
   }
-  const auto users = parse_users(kvtest::slurp(root / "orlim-kavranel" / "users.json"), nullptr);
+  const auto users = parse_users(kvtest::slurp(root / "orlim-kavranel" / "users.json"));
   ASSERT_TRUE(users);
   EXPECT_EQ(users->size(), 1u);
 }
@@ -366,8 +366,8 @@ TEST_F(BrowserSignIn, StrayConnectionHeldOpenDoesNotBlockTheCallback) {
 }
 
 TEST_F(BrowserSignIn, TimeLimitEndsWithTheFailureAndTouchesNothing) {
-  store->upsert_server_user("kept@x", "Kept", std::nullopt);
-  store->start_session("kept@x");
+  (void)store->upsert_server_user("kept@x", "Kept", std::nullopt);
+  (void)store->start_session("kept@x");
   const std::string session = kvtest::slurp(root / "orlim-kavranel" / "session.json");
   options.callback_limit = 300ms;
   struct {

@@ -74,9 +74,8 @@ TEST(StoreFiles, FirstStartCreatesThePrivateFolderAndWritesNoStoreFile) {
 }
 
 TEST(StoreFiles, UsersFileHasTheExactPrettyForm) {
-  std::string error;
-  auto users = parse_users(kOneUser, &error);
-  ASSERT_TRUE(users) << error;
+  auto users = parse_users(kOneUser);
+  ASSERT_TRUE(users) << users.error();
   EXPECT_EQ(serialize_users(*users), kOneUser);
   EXPECT_EQ(serialize_users({}), "{}");
   EXPECT_EQ(serialize_session(std::nullopt), "null");
@@ -87,7 +86,7 @@ TEST(StoreFiles, FilesRoundTripByteForByte) {
   Dirs d;
   {
     UserStore store(d.options());
-    store.upsert_server_user("bob@example.com", "Bob\t\x01 \xE2\x80\x94", std::string("  Acme \"Ltd\"  "));
+    (void)store.upsert_server_user("bob@example.com", "Bob\t\x01 \xE2\x80\x94", std::string("  Acme \"Ltd\"  "));
     store.oauth_sign_in("ann@example.com", "Ann", "GitHub");
   }
   const std::string users = slurp(d.data / "users.json");
@@ -99,8 +98,8 @@ TEST(StoreFiles, FilesRoundTripByteForByte) {
 
   UserStore again(d.options());
   EXPECT_TRUE(again.auth_state().logged_in);
-  again.save_users();
-  again.save_session();
+  (void)again.save_users();
+  (void)again.save_session();
   EXPECT_EQ(slurp(d.data / "users.json"), users);
   EXPECT_EQ(slurp(d.data / "session.json"), session);
 }
@@ -129,7 +128,7 @@ TEST_P(DamagedUsersFile, FallsBackToNoUsersAndLosesNothingElse) {
   EXPECT_EQ(r.success, GetParam().users != nullptr) << r.message;
   EXPECT_EQ(r.state.logged_in, GetParam().users != nullptr);
   if (GetParam().users) {
-    auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+    auto users = parse_users(slurp(d.data / "users.json"));
     ASSERT_TRUE(users);
     ASSERT_EQ(users->size(), 1u);
     EXPECT_EQ(users->begin()->first, "new@example.com");
@@ -184,7 +183,7 @@ TEST(StoreFiles, UnknownKeysAreDroppedAndTheLaterDuplicateUserWins) {
   auto s = store.auth_state();
   ASSERT_TRUE(s.logged_in);
   EXPECT_EQ(s.user->id, "6f1c2a8e-4a3b-4c5d-8e9f-0a1b2c3d4e5f");
-  store.save_users();
+  (void)store.save_users();
   EXPECT_EQ(slurp(d.data / "users.json"), kOneUser);
 }
 
@@ -280,13 +279,17 @@ TEST_P(FailedSave, IsNeverReportedAsSuccessAndMemoryKeepsWhatTheDiskHolds) {
   EXPECT_EQ(other.message.rfind("The sign-in could not be saved: ", 0), 0u) << other.message;
   EXPECT_EQ(to_json(other.state), to_json(before));
 
-  EXPECT_NE(store.upsert_server_user("carl@example.com", "Carl", std::nullopt), "");
-  EXPECT_NE(store.start_session("ann@example.com"), "");
+  const auto carl = store.upsert_server_user("carl@example.com", "Carl", std::nullopt);
+  ASSERT_FALSE(carl);
+  EXPECT_NE(carl.error(), "");
+  const auto session_saved = store.start_session("ann@example.com");
+  ASSERT_FALSE(session_saved);
+  EXPECT_NE(session_saved.error(), "");
 
-  std::string error;
-  const AuthState out = store.logout(&error);
-  EXPECT_EQ(error.rfind("The sign-out could not be saved: ", 0), 0u) << error;
-  EXPECT_EQ(to_json(out), to_json(before));
+  const auto out = store.logout();
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message.rfind("The sign-out could not be saved: ", 0), 0u) << out.error().message;
+  EXPECT_EQ(to_json(out.error().state), to_json(before));
   EXPECT_EQ(to_json(store.auth_state()), to_json(before));
   EXPECT_NE(log.text().find("[WARN] Failed to save users.json: "), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("[WARN] Failed to save session.json: "), std::string::npos) << log.text();
@@ -328,7 +331,7 @@ TEST(StoreFiles, BrowserSignInWhoseSessionCannotBeSavedKeepsTheRecord) {
   EXPECT_EQ(r.message.rfind("The session could not be saved: ", 0), 0u) << r.message;
   EXPECT_GT(r.message.size(), std::string("The session could not be saved: ").size());
   EXPECT_FALSE(r.state.logged_in);
-  const auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+  const auto users = parse_users(slurp(d.data / "users.json"));
   ASSERT_TRUE(users);
   EXPECT_EQ(users->at("ann@example.com").password_hash, "oauth:google");
   fs::remove_all(d.data / "session.json");
@@ -395,14 +398,14 @@ TEST(StoreConcurrency, TwoThreadsSigningInAtOnceLeaveConsistentFiles) {
   auto worker = [&](std::string who) {
     for (int i = 0; i < 40; ++i) {
       if (i % 2) store.oauth_sign_in(who + std::to_string(i % 5) + "@example.com", who, "google");
-      else store.upsert_server_user(who + "@example.com", who + std::to_string(i), std::nullopt), store.start_session(who + "@example.com");
+      else (void)store.upsert_server_user(who + "@example.com", who + std::to_string(i), std::nullopt), (void)store.start_session(who + "@example.com");
       (void)store.auth_state();
     }
   };
   std::thread a(worker, "a"), b(worker, "b");
   a.join();
   b.join();
-  const auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+  const auto users = parse_users(slurp(d.data / "users.json"));
   ASSERT_TRUE(users);
   EXPECT_EQ(users->size(), 12u);  // a, a0..a4, b, b0..b4
   UserStore reread(d.options());
@@ -451,21 +454,24 @@ TEST(StoreConcurrency, AccountStateIsAnsweredWhileASaveIsHeldUp) {
   } cases[] = {
       {"profile", "users.json", [](UserStore& s) { return s.update_profile(std::string("Annabel"), std::nullopt).success; },
        [](const AuthState& a) { EXPECT_EQ(a.user->name, "Annabel"); }},
-      {"server_user", "users.json", [](UserStore& s) { return s.upsert_server_user("ann@example.com", "Ann S", std::nullopt).empty(); },
+      {"server_user", "users.json", [](UserStore& s) { return s.upsert_server_user("ann@example.com", "Ann S", std::nullopt).has_value(); },
        [](const AuthState& a) { EXPECT_EQ(a.user->name, "Ann S"); }},
       {"new_record", "users.json", [](UserStore& s) { return s.oauth_sign_in("bob@example.com", "Bob", "github").success; },
        [](const AuthState& a) { EXPECT_EQ(a.user->email, "ann@example.com"); }},  // the session is not switched yet
-      {"new_session", "session.json", [](UserStore& s) { return s.start_session("ann@example.com").empty(); },
+      {"new_session", "session.json", [](UserStore& s) { return s.start_session("ann@example.com").has_value(); },
        [](const AuthState& a) { EXPECT_TRUE(a.logged_in); }},
       {"sign_in_session", "session.json", [](UserStore& s) { return s.oauth_sign_in("bob@example.com", "", "").success; },
        [](const AuthState& a) { EXPECT_EQ(a.user->email, "bob@example.com"); }},
-      {"sign_out", "session.json", [](UserStore& s) { return s.logout().logged_in == false; },
+      {"sign_out", "session.json", [](UserStore& s) {
+         const auto out = s.logout();
+         return out && out->logged_in == false;
+       },
        [](const AuthState& a) { EXPECT_FALSE(a.logged_in); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (!store.auth_state().logged_in) {
-      ASSERT_EQ(store.start_session("ann@example.com"), "");
+      ASSERT_TRUE(store.start_session("ann@example.com"));
     }
     HeldSave h{c.file};
     holder.arm(h);
@@ -498,16 +504,16 @@ TEST(StoreConcurrency, FailedSaveUndoesOnlyItsOwnChangeAndALaterWriterWins) {
     HeldSave h{"users.json"};
     holder.arm(h);
     const std::string late = fails ? "late1@example.com" : "late2@example.com";
-    std::string first_error, later_error;
-    std::thread first([&] { first_error = store.upsert_server_user("ann@example.com", "Held", std::nullopt); });
+    kavranel::Result<void> first_saved, later_saved;
+    std::thread first([&] { first_saved = store.upsert_server_user("ann@example.com", "Held", std::nullopt); });
     h.held.wait();
-    std::thread later([&] { later_error = store.upsert_server_user(late, "Late", std::nullopt); });
+    std::thread later([&] { later_saved = store.upsert_server_user(late, "Late", std::nullopt); });
     h.release.count_down();
     first.join();
     later.join();
-    EXPECT_EQ(first_error.empty(), !fails) << first_error;
-    EXPECT_EQ(later_error, "");
-    const auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+    EXPECT_EQ(first_saved.has_value(), !fails) << (first_saved ? "" : first_saved.error());
+    EXPECT_TRUE(later_saved) << later_saved.error();
+    const auto users = parse_users(slurp(d.data / "users.json"));
     ASSERT_TRUE(users);
     EXPECT_EQ(users->at("ann@example.com").name, fails ? "Ann" : "Held");
     EXPECT_TRUE(users->count(late));
@@ -525,7 +531,7 @@ TEST(StoreOperations, OAuthSignInNormalisesTheAddressAndKeepsExistingRecords) {
   ASSERT_TRUE(first.state.logged_in);
   EXPECT_EQ(first.state.user->email, "\u00E9va@example.com");
   EXPECT_EQ(first.state.user->name, "\u00C9va");
-  auto users = parse_users(slurp(d.data / "users.json"), nullptr);
+  auto users = parse_users(slurp(d.data / "users.json"));
   EXPECT_EQ(users->at("\u00E9va@example.com").password_hash, "oauth:github");
 
   auto second = store.oauth_sign_in("\u00C9VA@EXAMPLE.COM", "Other", "");
@@ -542,13 +548,13 @@ TEST(StoreOperations, ProfileAndServerUserRules) {
   EXPECT_EQ(store.update_profile(std::nullopt, std::nullopt).message, "Not logged in");
   EXPECT_FALSE(fs::exists(d.data / "users.json"));
 
-  store.upsert_server_user("c@x", "", std::string("  Co  "));
-  store.start_session("c@x");
+  (void)store.upsert_server_user("c@x", "", std::string("  Co  "));
+  (void)store.start_session("c@x");
   auto s = store.auth_state();
   EXPECT_EQ(s.user->name, "");
   EXPECT_EQ(s.user->company, "Co");
-  store.upsert_server_user("c@x", "", std::string("Ignored"));
-  store.upsert_server_user("c@x", " Cy ", std::nullopt);
+  (void)store.upsert_server_user("c@x", "", std::string("Ignored"));
+  (void)store.upsert_server_user("c@x", " Cy ", std::nullopt);
   s = store.auth_state();
   EXPECT_EQ(s.user->name, " Cy ");
   EXPECT_EQ(s.user->company, "Co");
@@ -570,9 +576,9 @@ TEST(StoreOperations, ProfileAndServerUserRules) {
     EXPECT_EQ(r.state.user->name, st.want_name);
     EXPECT_EQ(r.state.user->company, st.want_company);
   }
-  EXPECT_EQ(to_json(store.logout()), R"({"logged_in":false,"user":null,"session_token":null})");
+  EXPECT_EQ(to_json(store.logout().value()), R"({"logged_in":false,"user":null,"session_token":null})");
   EXPECT_EQ(slurp(d.data / "session.json"), "null");
-  EXPECT_TRUE(parse_users(slurp(d.data / "users.json"), nullptr)->count("c@x"));
+  EXPECT_TRUE(parse_users(slurp(d.data / "users.json"))->count("c@x"));
 }
 
 TEST(StoreRecords, JsonFormsIdentifiersAndTimes) {

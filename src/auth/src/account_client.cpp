@@ -32,9 +32,8 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
   if (out.failure == HttpFailure::NoReply) return AuthResult{false, "Cannot reach server: " + out.error, store.auth_state()};
   if (out.failure == HttpFailure::Body)
     return AuthResult{false, "Invalid server response: " + out.error, store.auth_state()};
-  std::string error;
-  const auto reply = parse_server_auth_response(out.body, &error);
-  if (!reply) return AuthResult{false, "Invalid server response: " + error, store.auth_state()};
+  const auto reply = parse_server_auth_response(out.body);
+  if (!reply) return AuthResult{false, "Invalid server response: " + reply.error(), store.auth_state()};
   if (!reply->success) return AuthResult{false, reply->message, store.auth_state()};
 
   const std::string account_email = reply->email.value_or(email);
@@ -42,16 +41,17 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
   if (trim_unicode(account_email).empty())
     return AuthResult{false, "Invalid server response: the account has no e-mail address", store.auth_state()};
   const std::string account_name = reply->name ? *reply->name : (c.kind == Kind::Signup ? name : std::string());
-  error = store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
-  if (!error.empty())
-    return AuthResult{false, save_failure(c.kind == Kind::Signup ? "account" : "sign-in", error), store.auth_state()};
+  const auto cached = store.upsert_server_user(account_email, account_name, c.kind == Kind::Signup ? c.company : std::nullopt);
+  if (!cached)
+    return AuthResult{false, save_failure(c.kind == Kind::Signup ? "account" : "sign-in", cached.error()),
+                      store.auth_state()};
   // The cached profile mirrors the account at the service, which exists now: it stays, and the
   // reply names what did fail.
-  error = store.start_session(account_email);
-  if (!error.empty())
+  const auto opened = store.start_session(account_email);
+  if (!opened)
     return AuthResult{false,
-                      c.kind == Kind::Signup ? "The account was created, but " + save_failure("session", error, false)
-                                             : save_failure("session", error),
+                      c.kind == Kind::Signup ? "The account was created, but " + save_failure("session", opened.error(), false)
+                                             : save_failure("session", opened.error()),
                       store.auth_state()};
   return AuthResult{true, c.kind == Kind::Signup ? "Account created successfully" : "Logged in successfully",
                     store.auth_state()};
@@ -59,30 +59,26 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
 
 }  // namespace
 
-std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view body, std::string* error) {
-  auto fail = [&](std::string e) -> std::optional<ServerAuthResponse> {
-    if (error) *error = std::move(e);
-    return std::nullopt;
-  };
+Result<ServerAuthResponse> parse_server_auth_response(std::string_view body) {
   // The descriptions follow "Invalid server response: " on the page: plain words, no field names.
   auto r = read_json_strict(body, 1, {"success", "message", "email", "name"});
   if (!r)
-    return fail(r.error().duplicate.empty() ? "the reply could not be read" : "the reply gives the same detail twice");
-  if (!r->is_object()) return fail("the reply is not in the expected form");
+    return unexpected(r.error().duplicate.empty() ? "the reply could not be read" : "the reply gives the same detail twice");
+  if (!r->is_object()) return unexpected("the reply is not in the expected form");
   ServerAuthResponse out;
   const auto& j = *r;
   const auto s = j.find("success");
-  if (s == j.end() || !s->is_boolean()) return fail("the reply does not say whether the request succeeded");
+  if (s == j.end() || !s->is_boolean()) return unexpected("the reply does not say whether the request succeeded");
   out.success = s->get<bool>();
   const auto m = j.find("message");
-  if (m == j.end()) return fail("the reply has no message");
-  if (!m->is_string()) return fail("the message in the reply is not text");
+  if (m == j.end()) return unexpected("the reply has no message");
+  if (!m->is_string()) return unexpected("the message in the reply is not text");
   out.message = m->get<std::string>();
   for (auto [key, field, what] : {std::tuple{"email", &out.email, "the e-mail address in the reply is not text"},
                                   std::tuple{"name", &out.name, "the name in the reply is not text"}}) {
     const auto it = j.find(key);
     if (it == j.end() || it->is_null()) continue;
-    if (!it->is_string()) return fail(what);
+    if (!it->is_string()) return unexpected(what);
     *field = it->get<std::string>();
   }
   return out;

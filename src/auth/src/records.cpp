@@ -43,11 +43,10 @@ constexpr std::array<std::string_view, 11> kUserKeys = {
     "id", "email", "name", "company", "password_hash", "password_salt", "created_at",
     "endpoints", "team_size", "failed_attempts", "locked_until"};
 
-bool read_user(const nlohmann::json& j, StoredUser& u, std::string& error) {
-  if (!j.is_object()) {
-    error = "invalid type: " + describe_json(j) + ", expected struct StoredUser";
-    return false;
-  }
+Result<StoredUser> read_user(const nlohmann::json& j) {
+  if (!j.is_object()) return unexpected("invalid type: " + describe_json(j) + ", expected struct StoredUser");
+  StoredUser u;
+  std::string error;
   auto text = [&](const char* key, std::string& out) {
     const auto it = j.find(key);
     if (it == j.end()) {
@@ -92,9 +91,9 @@ bool read_user(const nlohmann::json& j, StoredUser& u, std::string& error) {
       !text("created_at", u.created_at) || !number("endpoints", UINT64_MAX, u.endpoints) ||
       !number("team_size", UINT64_MAX, u.team_size) || !number("failed_attempts", UINT32_MAX, failed) ||
       !opt_text("locked_until", u.locked_until))
-    return false;
+    return unexpected(std::move(error));
   u.failed_attempts = static_cast<std::uint32_t>(failed);
-  return true;
+  return u;
 }
 
 }  // namespace
@@ -140,32 +139,18 @@ std::string serialize_users(const UserMap& users) {
   return root.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::optional<UserMap> parse_users(std::string_view text, std::string* error) {
-  std::string e;
-  auto fail = [&]() -> std::optional<UserMap> {
-    if (error) *error = e;
-    return std::nullopt;
-  };
-  if (!is_valid_utf8(text)) {
-    e = "stream did not contain valid UTF-8";
-    return fail();
-  }
+Result<UserMap> parse_users(std::string_view text) {
+  if (!is_valid_utf8(text)) return unexpected("stream did not contain valid UTF-8");
   auto r = read_json_strict(text, 2, {kUserKeys[0], kUserKeys[1], kUserKeys[2], kUserKeys[3], kUserKeys[4],
                                           kUserKeys[5], kUserKeys[6], kUserKeys[7], kUserKeys[8], kUserKeys[9],
                                           kUserKeys[10]});
-  if (!r) {
-    e = r.error().text;
-    return fail();
-  }
-  if (!r->is_object()) {
-    e = "invalid type: " + describe_json(*r) + ", expected a map";
-    return fail();
-  }
+  if (!r) return unexpected(std::move(r).error().text);
+  if (!r->is_object()) return unexpected("invalid type: " + describe_json(*r) + ", expected a map");
   UserMap users;
   for (const auto& [key, value] : r->items()) {
-    StoredUser u;
-    if (!read_user(value, u, e)) return fail();
-    users[key] = std::move(u);
+    auto u = read_user(value);
+    if (!u) return unexpected(std::move(u).error());
+    users[key] = std::move(*u);
   }
   return users;
 }
@@ -177,18 +162,14 @@ std::string serialize_session(const Session& session) {
   return std::move(w).str();
 }
 
-std::optional<Session> parse_session(std::string_view text, std::string* error) {
-  auto fail = [&](std::string e) -> std::optional<Session> {
-    if (error) *error = std::move(e);
-    return std::nullopt;
-  };
-  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+Result<Session> parse_session(std::string_view text) {
+  if (!is_valid_utf8(text)) return unexpected("stream did not contain valid UTF-8");
   auto r = read_json_strict(text, 1);
-  if (!r) return fail(r.error().text);
+  if (!r) return unexpected(std::move(r).error().text);
   const nlohmann::json& v = *r;
   if (v.is_null()) return Session{};
   if (!v.is_array() || v.size() != 2 || !v[0].is_string() || !v[1].is_string())
-    return fail("invalid type: " + describe_json(v) + ", expected a tuple of size 2 or null");
+    return unexpected("invalid type: " + describe_json(v) + ", expected a tuple of size 2 or null");
   return Session{std::make_pair(v[0].get<std::string>(), v[1].get<std::string>())};
 }
 

@@ -6,6 +6,8 @@
 
 namespace app {
 namespace fs = std::filesystem;
+using kavranel::Result;
+using kavranel::unexpected;
 
 namespace {
 
@@ -61,7 +63,8 @@ UserStore::UserStore(StoreOptions options)
   auto users = read_file(users_path);
   std::string damage;
   if (users) {
-    if (auto parsed = parse_users(*users, &damage)) users_ = std::move(*parsed);
+    if (auto parsed = parse_users(*users)) users_ = std::move(*parsed);
+    else damage = std::move(parsed).error();
   } else if (users.error().kind == ReadError::Kind::TooLarge) {
     damage = users.error().text;
   } else if (users.error().kind == ReadError::Kind::Unreadable) {
@@ -76,7 +79,7 @@ UserStore::UserStore(StoreOptions options)
       log.warn("users.json could not be read ({}); kept as {}", damage, aside.filename().string());
   }
   if (auto session = read_file(data_dir_ / "session.json")) {
-    if (auto parsed = parse_session(*session, nullptr)) session_ = std::move(*parsed);
+    if (auto parsed = parse_session(*session)) session_ = std::move(*parsed);
   }
   config_ = KavranelConfig::load(options.config);
 }
@@ -114,19 +117,19 @@ struct UndoRecord {
 // lock again and puts back its own change. Its turn, held throughout, kept every other change of
 // the file out, so what it puts back is exactly what the disk still holds.
 template <class Undo>
-std::string undone_on_failure(std::string error, std::unique_lock<std::shared_mutex>& lock, Undo undo) {
-  if (!error.empty()) {
+Result<void> undone_on_failure(Result<void> saved, std::unique_lock<std::shared_mutex>& lock, Undo undo) {
+  if (!saved) {
     lock.lock();
     undo();
     lock.unlock();
   }
-  return error;
+  return saved;
 }
 
 }  // namespace
 
-std::string UserStore::upsert_server_user(const std::string& email, const std::string& name,
-                                          const std::optional<std::string>& company) {
+Result<void> UserStore::upsert_server_user(const std::string& email, const std::string& name,
+                                           const std::optional<std::string>& company) {
   std::lock_guard turn(users_turn_);
   std::unique_lock lock(users_mutex_);
   UndoRecord undo(users_, email);
@@ -139,7 +142,7 @@ std::string UserStore::upsert_server_user(const std::string& email, const std::s
   return undone_on_failure(save_users(), lock, [&] { undo.undo(); });
 }
 
-std::string UserStore::start_session(const std::string& email) {
+Result<void> UserStore::start_session(const std::string& email) {
   std::string token = new_uuid_v4();
   std::lock_guard turn(session_turn_);
   std::unique_lock lock(session_mutex_);
@@ -150,7 +153,7 @@ std::string UserStore::start_session(const std::string& email) {
 
 AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider) {
   const std::string key = to_lower_unicode(trim_unicode(email));
-  std::string error;
+  Result<void> saved;
   {
     std::lock_guard turn(users_turn_);
     std::unique_lock lock(users_mutex_);
@@ -158,18 +161,18 @@ AuthResult UserStore::oauth_sign_in(std::string_view email, std::string_view nam
     if (users_.find(key) == users_.end())
       users_.emplace(key, new_record(key, trim_unicode(name), std::nullopt, "oauth:" + to_lower_unicode(provider)));
     lock.unlock();
-    error = undone_on_failure(save_users(), lock, [&] { undo.undo(); });
+    saved = undone_on_failure(save_users(), lock, [&] { undo.undo(); });
   }
-  if (!error.empty()) return AuthResult{false, save_failure("sign-in", error), auth_state()};
+  if (!saved) return AuthResult{false, save_failure("sign-in", saved.error()), auth_state()};
   // The record stays: it is the account the service has just vouched for.
-  error = start_session(key);
-  if (!error.empty()) return AuthResult{false, save_failure("session", error), auth_state()};
+  saved = start_session(key);
+  if (!saved) return AuthResult{false, save_failure("session", saved.error()), auth_state()};
   return AuthResult{true, "Signed in with " + std::string(provider), auth_state()};
 }
 
 AuthResult UserStore::update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company) {
   bool found = false;
-  std::string error;
+  Result<void> saved;
   {
     std::lock_guard turn(users_turn_);
     std::unique_lock users_lock(users_mutex_, std::defer_lock);
@@ -191,45 +194,43 @@ AuthResult UserStore::update_profile(const std::optional<std::string>& name, con
       }
     }
     found = undo.has_value();
-    if (found) error = undone_on_failure(save_users(), users_lock, [&] { undo->undo(); });
+    if (found) saved = undone_on_failure(save_users(), users_lock, [&] { undo->undo(); });
   }
   if (!found) return AuthResult{false, "Not logged in", auth_state()};
-  if (!error.empty()) return AuthResult{false, save_failure("profile", error), auth_state()};
+  if (!saved) return AuthResult{false, save_failure("profile", saved.error()), auth_state()};
   return AuthResult{true, "Profile updated", auth_state()};
 }
 
-AuthState UserStore::logout(std::string* error) {
-  std::string failed;
+Result<AuthState, SignOutFailure> UserStore::logout() {
+  Result<void> saved;
   {
     std::lock_guard turn(session_turn_);
     std::unique_lock lock(session_mutex_);
     Session before = std::exchange(session_, std::nullopt);
     lock.unlock();
-    failed = undone_on_failure(save_session(), lock, [&] { session_ = std::move(before); });
+    saved = undone_on_failure(save_session(), lock, [&] { session_ = std::move(before); });
   }
-  if (failed.empty()) return AuthState::signed_out();
-  if (error) *error = save_failure("sign-out", failed);
-  return auth_state();
+  if (saved) return AuthState::signed_out();
+  return unexpected(SignOutFailure{save_failure("sign-out", saved.error()), auth_state()});
 }
 
 // Each save holds its read lock from the serialization to the rename: no change comes between the
 // text and the file, and a save that starts after another has ended writes a state at least as
 // new, so an older state never lands on disk after a newer one.
-std::string UserStore::save_users() const {
+Result<void> UserStore::save_users() const {
   std::shared_lock lock(users_mutex_);
   return write_store_file("users.json", serialize_users(users_));
 }
 
-std::string UserStore::save_session() const {
+Result<void> UserStore::save_session() const {
   std::shared_lock lock(session_mutex_);
   return write_store_file("session.json", serialize_session(session_));
 }
 
-std::string UserStore::write_store_file(const char* name, std::string_view text) const {
+Result<void> UserStore::write_store_file(const char* name, std::string_view text) const {
   auto saved = write_file_atomically(data_dir_ / name, text, write_hooks_);
-  if (saved) return {};
-  kavranel::log::target(kLogTarget).warn("Failed to save {}: {}", name, saved.error());
-  return saved.error();
+  if (!saved) kavranel::log::target(kLogTarget).warn("Failed to save {}: {}", name, saved.error());
+  return saved;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "app/http.hpp"
 #include "app/store.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
 
@@ -18,8 +19,8 @@ struct ServerAuthResponse {
   std::optional<std::string> name;
 };
 
-// Strict reading of the service's reply body; nullopt with a description in `error`.
-std::optional<ServerAuthResponse> parse_server_auth_response(std::string_view body, std::string* error);
+// Strict reading of the service's reply body: the reply, or a description of what is wrong with it.
+kavranel::Result<ServerAuthResponse> parse_server_auth_response(std::string_view body);
 
 // The request bodies: compact JSON with the keys in ascending byte order.
 std::string signup_body(std::string_view email, std::string_view password, std::string_view name,

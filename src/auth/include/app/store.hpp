@@ -25,6 +25,7 @@
 
 #include "app/config.hpp"
 #include "app/files.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
 
@@ -77,11 +78,11 @@ using UserMap = std::map<std::string, StoredUser>;
 // (session token, e-mail address)
 using Session = std::optional<std::pair<std::string, std::string>>;
 
-// The two files' texts and their strict readers (nullopt with a description in `error`).
+// The two files' texts and their strict readers (the records, or a description of the fault).
 std::string serialize_users(const UserMap& users);
-std::optional<UserMap> parse_users(std::string_view text, std::string* error);
+kavranel::Result<UserMap> parse_users(std::string_view text);
 std::string serialize_session(const Session& session);
-std::optional<Session> parse_session(std::string_view text, std::string* error);
+kavranel::Result<Session> parse_session(std::string_view text);
 
 // A random version-4 UUID, lower-case hyphenated.
 std::string new_uuid_v4();
@@ -94,6 +95,12 @@ std::string save_failure(std::string_view what, std::string_view why, bool sente
 
 // user_data_home() / "orlim-kavranel"
 std::filesystem::path default_data_dir();
+
+// Why a sign-out did not happen: the session file could not be cleared, so the session stays.
+struct SignOutFailure {
+  std::string message;  // "The sign-out could not be saved: <why>"
+  AuthState state;      // the state that stays
+};
 
 struct StoreOptions {
   std::filesystem::path data_dir = default_data_dir();
@@ -116,22 +123,22 @@ class UserStore {
   // The account service base URL: the settings' server_url without any trailing '/'.
   std::string api_base() const;
   AuthState auth_state() const;
-  // These return the empty text when the change reached the disk, else why it did not (the change
-  // is then undone).
-  std::string upsert_server_user(const std::string& email, const std::string& name,
-                                 const std::optional<std::string>& company);
-  std::string start_session(const std::string& email);
+  // These succeed when the change reached the disk, else say why it did not (the change is then
+  // undone).
+  kavranel::Result<void> upsert_server_user(const std::string& email, const std::string& name,
+                                            const std::optional<std::string>& company);
+  kavranel::Result<void> start_session(const std::string& email);
   AuthResult oauth_sign_in(std::string_view email, std::string_view name, std::string_view provider);
   AuthResult update_profile(const std::optional<std::string>& name, const std::optional<std::string>& company);
-  // The signed-out state; when the session file cannot be cleared, the session stays, `error` (if
-  // given) says why and the current state is returned.
-  AuthState logout(std::string* error = nullptr);
-  std::string save_users() const;
-  std::string save_session() const;
+  // The signed-out state; when the session file cannot be cleared, the session stays and the
+  // failure says why, with the state that stays.
+  kavranel::Result<AuthState, SignOutFailure> logout();
+  kavranel::Result<void> save_users() const;
+  kavranel::Result<void> save_session() const;
 
  private:
   // Writes one of the two files (the caller holds its read lock); logs a failure.
-  std::string write_store_file(const char* name, std::string_view text) const;
+  kavranel::Result<void> write_store_file(const char* name, std::string_view text) const;
 
   std::filesystem::path data_dir_;
   KavranelConfig config_;

@@ -1,5 +1,7 @@
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 #include <atomic>
 #include <condition_variable>
@@ -26,55 +28,52 @@ namespace {
 
 using nlohmann::json;
 
-// A rejection of the call, with the text the page receives.
-struct Rejection {
-  std::string message;
-};
-
+// A call's arguments, read key by key. A key that is missing or of the wrong kind refuses the call
+// with the text the page receives.
 class Args {
  public:
-  Args(std::string_view command, std::string_view args_json) : command_(command) {
-    if (args_json.empty()) {
-      value_ = json::object();
-      return;
-    }
-    value_ = json::parse(args_json.begin(), args_json.end(), nullptr, /*allow_exceptions=*/false);
-    if (value_.is_discarded())
-      throw Rejection{"invalid args for command `" + std::string(command) + "`: the arguments are not a JSON object"};
+  // The arguments as the page sent them: empty for none; a text that is not JSON refuses the call.
+  static Result<Args> read(std::string_view command, std::string_view args_json) {
+    if (args_json.empty()) return Args(command, json::object());
+    json value = json::parse(args_json.begin(), args_json.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+      return unexpected("invalid args for command `" + std::string(command) + "`: the arguments are not a JSON object");
+    return Args(command, std::move(value));
   }
 
-  std::string text(const char* key) const {
+  Result<std::string> text(const char* key) const {
     const json* v = find(key);
-    if (!v || v->is_null()) fail(key, "command " + std::string(command_) + " missing required key " + key);
-    if (!v->is_string()) fail(key, "invalid type: " + describe_json(*v) + ", expected a string");
+    if (!v || v->is_null()) return refused(key, "command " + std::string(command_) + " missing required key " + key);
+    if (!v->is_string()) return refused(key, "invalid type: " + describe_json(*v) + ", expected a string");
     return v->get<std::string>();
   }
 
-  std::optional<std::string> optional_text(const char* key) const {
+  Result<std::optional<std::string>> optional_text(const char* key) const {
     const json* v = find(key);
-    if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) fail(key, "invalid type: " + describe_json(*v) + ", expected a string or null");
-    return v->get<std::string>();
+    if (!v || v->is_null()) return std::optional<std::string>();
+    if (!v->is_string()) return refused(key, "invalid type: " + describe_json(*v) + ", expected a string or null");
+    return std::optional<std::string>(v->get<std::string>());
   }
 
-  OAuthProvider provider(const char* key) const {
+  Result<OAuthProvider> provider(const char* key) const {
     const json* v = find(key);
-    if (!v) fail(key, "command " + std::string(command_) + " missing required key " + key);
-    std::string reason;
-    const auto p = decode_provider(*v, &reason);
-    if (!p) fail(key, reason);
-    return *p;
+    if (!v) return refused(key, "command " + std::string(command_) + " missing required key " + key);
+    auto p = decode_provider(*v);
+    if (!p) return refused(key, p.error());
+    return p;
   }
 
  private:
+  Args(std::string_view command, json value) : command_(command), value_(std::move(value)) {}
+
   const json* find(const char* key) const {
     if (!value_.is_object()) return nullptr;
     const auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
   }
 
-  [[noreturn]] void fail(const char* key, const std::string& reason) const {
-    throw Rejection{"invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason};
+  kavranel::Unexpected<std::string> refused(const char* key, const std::string& reason) const {
+    return unexpected("invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + reason);
   }
 
   std::string_view command_;
@@ -86,25 +85,58 @@ enum class Command {
   Login, Signup, OAuthLogin, CheckForUpdate,
 };
 
+// The service a command works on; the call is refused when the program was started without it.
+enum class Uses { Nothing, Engine, Store };
+
 struct Entry {
   std::string_view name;
   Command command;
-  bool task;  // waits on the network: runs on the runtime's workers
+  Uses uses;
+  bool takes_args;  // the others ignore what the page sends
+  bool task;        // waits on the network: runs on the runtime's workers
 };
 
 constexpr Entry kCommands[] = {
-    {"get_status", Command::GetStatus, false},
-    {"get_alerts", Command::GetAlerts, false},
-    {"get_metrics", Command::GetMetrics, false},
-    {"get_config", Command::GetConfig, false},
-    {"get_auth_state", Command::GetAuthState, false},
-    {"update_profile", Command::UpdateProfile, false},
-    {"logout", Command::Logout, false},
-    {"login", Command::Login, true},
-    {"signup", Command::Signup, true},
-    {"oauth_login", Command::OAuthLogin, true},
-    {"check_for_update", Command::CheckForUpdate, true},
+    {"get_status", Command::GetStatus, Uses::Engine, false, false},
+    {"get_alerts", Command::GetAlerts, Uses::Engine, false, false},
+    {"get_metrics", Command::GetMetrics, Uses::Engine, false, false},
+    {"get_config", Command::GetConfig, Uses::Nothing, false, false},
+    {"get_auth_state", Command::GetAuthState, Uses::Store, false, false},
+    {"update_profile", Command::UpdateProfile, Uses::Store, true, false},
+    {"logout", Command::Logout, Uses::Store, false, false},
+    {"login", Command::Login, Uses::Store, true, true},
+    {"signup", Command::Signup, Uses::Store, true, true},
+    {"oauth_login", Command::OAuthLogin, Uses::Store, true, true},
+    {"check_for_update", Command::CheckForUpdate, Uses::Nothing, false, true},
 };
+
+// The values of several reads, or the error of the first (in order) that failed.
+template <class... T>
+Result<std::tuple<T...>> all(Result<T>... reads) {
+  std::optional<std::string> error;
+  auto note = [&error](const auto& read) {
+    if (!error && !read) error = read.error();
+  };
+  (note(reads), ...);
+  if (error) return unexpected(std::move(*error));
+  return std::tuple<T...>(std::move(*reads)...);
+}
+
+// The one place where an exception thrown inside a command (the JSON library's, or memory running
+// out) becomes the call's refusal: its text as a JSON string.
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    return unexpected(json(std::string(e.what())).dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+}
+
+CommandResult reply_of(Result<std::string> r) {
+  if (!r) return CommandResult{false, std::move(r).error()};
+  return CommandResult{true, std::move(*r)};
+}
 
 class Dispatcher final : public CommandDispatcher {
  public:
@@ -129,7 +161,7 @@ class Dispatcher final : public CommandDispatcher {
       return;
     }
     if (!entry->task) {
-      done(run(entry->command, entry->name, args_json));
+      done(run(*entry, args_json));
       return;
     }
     // Counted until answered, so that quitting knows when every call has ended.
@@ -147,13 +179,14 @@ class Dispatcher final : public CommandDispatcher {
       return;
     }
     if (entry->command == Command::OAuthLogin) {
-      asio::post(pool_, [this, args = std::string(args_json), done = std::move(counted)]() mutable {
-        start_oauth(args, std::move(done));
+      asio::post(pool_, [this, entry, args = std::string(args_json), done = std::move(counted)] {
+        start_oauth(*entry, args, done);
       });
       return;
     }
-    asio::post(pool_, [this, c = entry->command, name = entry->name, args = std::string(args_json),
-                       done = std::move(counted)]() mutable { done(run(c, name, args)); });
+    asio::post(pool_, [this, entry, args = std::string(args_json), done = std::move(counted)] {
+      done(run(*entry, args));
+    });
   }
 
   bool shutdown(std::chrono::milliseconds bound) override {
@@ -167,18 +200,17 @@ class Dispatcher final : public CommandDispatcher {
 
  private:
   // Decoded and started on a worker; the wait for the browser then runs on io_ and holds no worker.
-  void start_oauth(const std::string& args_json, Completion done) {
-    try {
-      const auto& store = state(services_.store, "store", "oauth_login");
-      Args args("oauth_login", args_json);
-      const OAuthProvider provider = args.provider("provider");
-      oauth_login_async(io_, provider, store, services_.open_url, options_.oauth,
-                        [done = std::move(done)](AuthResult r) { done(CommandResult{true, to_json(r)}); });
-    } catch (const Rejection& r) {
-      done(CommandResult{false, r.message});
-    } catch (const std::exception& e) {
-      done(CommandResult{false, json(std::string(e.what())).dump(-1, ' ', false, json::error_handler_t::replace)});
-    }
+  void start_oauth(const Entry& entry, std::string_view args_json, const Completion& done) {
+    Result<void> started = guarded([&]() -> Result<void> {
+      const auto args = prepare(entry, args_json);
+      if (!args) return unexpected(args.error());
+      const auto provider = args->provider("provider");
+      if (!provider) return unexpected(provider.error());
+      oauth_login_async(io_, *provider, services_.store, services_.open_url, options_.oauth,
+                        [done](AuthResult r) { done(CommandResult{true, to_json(r)}); });
+      return {};
+    });
+    if (!started) done(CommandResult{false, std::move(started).error()});
   }
 
   HttpTransport transport() {
@@ -188,71 +220,67 @@ class Dispatcher final : public CommandDispatcher {
     };
   }
 
-  template <class T>
-  const std::shared_ptr<T>& state(const std::shared_ptr<T>& handle, std::string_view name, std::string_view command) {
-    if (!handle)
-      throw Rejection{"state `" + std::string(name) + "` is not managed for command `" + std::string(command) + "`"};
-    return handle;
+  // What every command checks first: the service it works on is there, and the arguments of a
+  // command that takes them are JSON.
+  Result<Args> prepare(const Entry& entry, std::string_view args_json) const {
+    const bool present = entry.uses == Uses::Engine  ? services_.engine != nullptr
+                         : entry.uses == Uses::Store ? services_.store != nullptr
+                                                     : true;
+    if (!present)
+      return unexpected("state `" + std::string(entry.uses == Uses::Engine ? "backend" : "store") +
+                        "` is not managed for command `" + std::string(entry.name) + "`");
+    return Args::read(entry.name, entry.takes_args ? args_json : std::string_view());
   }
 
-  CommandResult run(Command c, std::string_view name, std::string_view args_json) {
-    try {
-      return CommandResult{true, execute(c, name, args_json)};
-    } catch (const Rejection& r) {
-      return CommandResult{false, r.message};
-    } catch (const std::exception& e) {
-      return CommandResult{false, json(std::string(e.what())).dump(-1, ' ', false, json::error_handler_t::replace)};
-    }
+  CommandResult run(const Entry& entry, std::string_view args_json) {
+    return reply_of(guarded([&] { return execute(entry, args_json); }));
   }
 
-  std::string execute(Command c, std::string_view name, std::string_view args_json) {
-    switch (c) {
+  Result<std::string> execute(const Entry& entry, std::string_view args_json) {
+    const auto args = prepare(entry, args_json);
+    if (!args) return unexpected(args.error());
+    switch (entry.command) {
       case Command::GetStatus:
-        return state(services_.engine, "backend", name)->status_json();
+        return services_.engine->status_json();
       case Command::GetAlerts:
-        return kavranel::to_json(state(services_.engine, "backend", name)->get_alerts());
+        return kavranel::to_json(services_.engine->get_alerts());
       case Command::GetMetrics:
-        return kavranel::to_json(state(services_.engine, "backend", name)->get_metrics());
+        return kavranel::to_json(services_.engine->get_metrics());
       case Command::GetConfig:
         return kavranel::get_config_json();
       case Command::GetAuthState:
-        return to_json(state(services_.store, "store", name)->auth_state());
+        return to_json(services_.store->auth_state());
       case Command::UpdateProfile: {
-        const auto& store = state(services_.store, "store", name);
-        Args args(name, args_json);
-        auto new_name = args.optional_text("name");
-        auto company = args.optional_text("company");
-        return to_json(store->update_profile(new_name, company));
+        const auto read = all(args->optional_text("name"), args->optional_text("company"));
+        if (!read) return unexpected(read.error());
+        const auto& [name, company] = *read;
+        return to_json(services_.store->update_profile(name, company));
       }
       case Command::Logout: {
         // A session that cannot be cleared on disk stays: the call is refused with the reason.
-        std::string error;
-        AuthState after = state(services_.store, "store", name)->logout(&error);
-        if (!error.empty()) throw Rejection{error};
-        return to_json(after);
+        const auto after = services_.store->logout();
+        if (!after) return unexpected(after.error().message);
+        return to_json(*after);
       }
       case Command::Login: {
-        const auto& store = state(services_.store, "store", name);
-        Args args(name, args_json);
-        auto email = args.text("email");
-        auto password = args.text("password");
-        return to_json(login(*store, email, password, transport()));
+        const auto read = all(args->text("email"), args->text("password"));
+        if (!read) return unexpected(read.error());
+        const auto& [email, password] = *read;
+        return to_json(login(*services_.store, email, password, transport()));
       }
       case Command::Signup: {
-        const auto& store = state(services_.store, "store", name);
-        Args args(name, args_json);
-        auto email = args.text("email");
-        auto password = args.text("password");
-        auto user_name = args.text("name");
-        auto company = args.optional_text("company");
-        return to_json(signup(*store, email, password, user_name, company, transport()));
+        const auto read =
+            all(args->text("email"), args->text("password"), args->text("name"), args->optional_text("company"));
+        if (!read) return unexpected(read.error());
+        const auto& [email, password, name, company] = *read;
+        return to_json(signup(*services_.store, email, password, name, company, transport()));
       }
       case Command::OAuthLogin:
         break;  // started by start_oauth: its wait runs on io_
       case Command::CheckForUpdate:
         return to_json(check_for_update(transport(), options_.update_manifest_url));
     }
-    throw Rejection{"command " + std::string(name) + " not found"};
+    return unexpected("command " + std::string(entry.name) + " not found");
   }
 
   ShellServices services_;
@@ -269,29 +297,25 @@ class Dispatcher final : public CommandDispatcher {
 
 }  // namespace
 
-std::optional<OAuthProvider> decode_provider(const json& value, std::string* reason) {
+Result<OAuthProvider> decode_provider(const json& value) {
   auto variant = [](std::string_view s) -> std::optional<OAuthProvider> {
     if (s == "Google") return OAuthProvider::Google;
     if (s == "GitHub") return OAuthProvider::GitHub;
     return std::nullopt;
   };
-  auto fail = [&](std::string why) -> std::optional<OAuthProvider> {
-    if (reason) *reason = std::move(why);
-    return std::nullopt;
-  };
   if (value.is_string()) {
-    if (auto p = variant(value.get_ref<const std::string&>())) return p;
-    return fail("unknown variant `" + value.get<std::string>() + "`, expected `Google` or `GitHub`");
+    if (auto p = variant(value.get_ref<const std::string&>())) return *p;
+    return unexpected("unknown variant `" + value.get<std::string>() + "`, expected `Google` or `GitHub`");
   }
   if (value.is_object()) {
-    if (value.size() != 1) return fail("expected an object with exactly one member `Google` or `GitHub`");
+    if (value.size() != 1) return unexpected("expected an object with exactly one member `Google` or `GitHub`");
     const auto it = value.begin();
     auto p = variant(it.key());
-    if (!p) return fail("unknown variant `" + it.key() + "`, expected `Google` or `GitHub`");
-    if (!it->is_null()) return fail("invalid type: " + describe_json(*it) + ", expected unit variant");
-    return p;
+    if (!p) return unexpected("unknown variant `" + it.key() + "`, expected `Google` or `GitHub`");
+    if (!it->is_null()) return unexpected("invalid type: " + describe_json(*it) + ", expected unit variant");
+    return *p;
   }
-  return fail("invalid type: " + describe_json(value) + ", expected enum OAuthProvider");
+  return unexpected("invalid type: " + describe_json(value) + ", expected enum OAuthProvider");
 }
 
 std::unique_ptr<CommandDispatcher> make_dispatcher_with_options(ShellServices services, DispatcherOptions options) {

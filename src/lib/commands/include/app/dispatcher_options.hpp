@@ -14,6 +14,7 @@
 #include "app/dispatcher.hpp"
 #include "app/http.hpp"
 #include "app/oauth.hpp"
+#include "kavranel/core/result.hpp"
 
 namespace app {
 
@@ -29,7 +30,7 @@ struct DispatcherOptions {
 std::unique_ptr<CommandDispatcher> make_dispatcher_with_options(ShellServices services, DispatcherOptions options);
 
 // Decoding of the argument `provider`: the text "Google" or "GitHub", or an object whose only
-// member is one of those names with the value null. Otherwise nullopt and a reason.
-std::optional<OAuthProvider> decode_provider(const nlohmann::json& value, std::string* reason);
+// member is one of those names with the value null. Otherwise the reason it is none of them.
+kavranel::Result<OAuthProvider> decode_provider(const nlohmann::json& value);
 
 }  // namespace app
