@@ -38,7 +38,7 @@ struct FakeTransport {
     return [this](const HttpRequest& r) {
       std::lock_guard lock(mu);
       requests.push_back(r);
-      HttpOutcome o;
+      HttpReply o;
       o.status = 200;
       o.body = r.url.ends_with("/version.json")
                    ? R"({"version":"0.2.1","download_url":"https://dl.test/a","release_notes":"n"})"

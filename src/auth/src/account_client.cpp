@@ -28,11 +28,13 @@ AuthResult run(UserStore& store, const Call& c, const HttpTransport& transport) 
   req.url = store.api_base() + (c.kind == Kind::Signup ? "/auth/signup" : "/auth/login");
   req.body = c.kind == Kind::Signup ? signup_body(email, c.password, name, c.company) : login_body(email, c.password);
 
-  const HttpOutcome out = transport(req);
-  if (out.failure == HttpFailure::NoReply) return AuthResult{false, "Cannot reach server: " + out.error, store.auth_state()};
-  if (out.failure == HttpFailure::Body)
-    return AuthResult{false, "Invalid server response: " + out.error, store.auth_state()};
-  const auto reply = parse_server_auth_response(out.body);
+  const HttpResult out = transport(req);
+  if (!out)
+    return AuthResult{false,
+                      (out.error().kind == HttpError::Kind::NoReply ? "Cannot reach server: " : "Invalid server response: ") +
+                          out.error().text,
+                      store.auth_state()};
+  const auto reply = parse_server_auth_response(out->body);
   if (!reply) return AuthResult{false, "Invalid server response: " + reply.error(), store.auth_state()};
   if (!reply->success) return AuthResult{false, reply->message, store.auth_state()};
 

@@ -113,15 +113,10 @@ CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
   return CURLE_OK;
 }
 
-HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
+HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
   global_init();
-  HttpOutcome out;
   CURL* h = curl_easy_init();
-  if (!h) {
-    out.failure = HttpFailure::NoReply;
-    out.error = "the request could not be prepared";
-    return out;
-  }
+  if (!h) return kavranel::unexpected(HttpError{HttpError::Kind::NoReply, "the request could not be prepared"});
   Transfer t;
   t.extra_ca = &s.extra_ca_file;
   t.max_bytes = s.max_reply_bytes;
@@ -164,12 +159,13 @@ HttpOutcome perform(const HttpSettings& s, const HttpRequest& req) {
   }
 
   const CURLcode rc = curl_easy_perform(h);
+  HttpResult out;
   if (rc != CURLE_OK) {
-    out.failure = t.head_seen ? HttpFailure::Body : HttpFailure::NoReply;
-    out.error = describe(rc, t, s);
+    const auto kind = t.head_seen ? HttpError::Kind::Body : HttpError::Kind::NoReply;
+    out = kavranel::unexpected(HttpError{kind, describe(rc, t, s)});
   } else {
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
-    out.body = std::move(t.body);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out->status);
+    out->body = std::move(t.body);
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);

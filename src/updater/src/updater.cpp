@@ -80,13 +80,12 @@ UpdateInfo check_for_update(const HttpTransport& transport, const std::string& m
   HttpRequest req;
   req.method = "GET";
   req.url = manifest_url;
-  const HttpOutcome out = transport(req);
-  if (out.failure == HttpFailure::NoReply) {
-    log.warn("Failed to check for updates: {}", out.error);
+  const HttpResult out = transport(req);
+  if (!out && out.error().kind == HttpError::Kind::NoReply) {
+    log.warn("Failed to check for updates: {}", out.error().text);
     return no_update_info();
   }
-  const Result<VersionInfo> info =
-      out.failure == HttpFailure::None ? parse_version_info(out.body) : unexpected(out.error);
+  const Result<VersionInfo> info = out ? parse_version_info(out->body) : unexpected(out.error().text);
   if (!info) {
     log.warn("Failed to parse version info: {}", info.error());
     return no_update_info();

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "kavranel/core/result.hpp"
+
 namespace app {
 
 struct HttpRequest {
@@ -21,21 +23,26 @@ struct HttpRequest {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-enum class HttpFailure {
-  None,     // a reply arrived and was read whole
-  NoReply,  // the request could not be built or sent, or no reply head arrived
-  Body,     // the reply head arrived but its body could not be read
-};
-
-struct HttpOutcome {
-  HttpFailure failure = HttpFailure::None;
-  std::string error;  // a short description when failure != None
+// A reply that arrived and was read whole.
+struct HttpReply {
   long status = 0;
   std::string body;
 };
 
+// Why a call has no reply: the callers tell the person whether the server could be reached.
+struct HttpError {
+  enum class Kind {
+    NoReply,  // the request could not be built or sent, or no reply head arrived
+    Body,     // the reply head arrived but its body could not be read
+  };
+  Kind kind = Kind::NoReply;
+  std::string text;  // a short description
+};
+
+using HttpResult = kavranel::Result<HttpReply, HttpError>;
+
 // One request, blocking until it ends. A fresh client is made for every call.
-using HttpTransport = std::function<HttpOutcome(const HttpRequest&)>;
+using HttpTransport = std::function<HttpResult(const HttpRequest&)>;
 
 struct HttpSettings {
   // A PEM file of CA certificates trusted in addition to the system's (the test build's CA).
