@@ -360,6 +360,7 @@ def overview(w, p):
     equal(sum(int(re.search(r"(\d+) mods?$", t[2]).group(1)) for t in tiles), status["total_modules"],
           "module counts of the tiles add up to the total")
     equal(p.text_of('[data-testid="domains-active"]'), f"{enabled} active", "active domains")
+    check_rest_opacity(p, "domain-tile")
 
     if not alerts["alerts"]:
         equal(p.text_of('[data-testid="recent-alerts-empty"]'), "No active alerts", "recent alerts")
@@ -368,6 +369,24 @@ def overview(w, p):
     p.wait_text('[data-testid="core-state"]', "kavranel-core ready")
     check(p.text_of('[data-testid="update-banner"]') is None, "no update banner when nothing newer is published")
     w.screenshot("overview")
+
+
+def check_rest_opacity(p, testid):
+    """Once its fade-in has played, a domain's tile or panel rests at its own opacity: 1 when the
+    domain is enabled, 40 % when not. The engine enables every domain, so a copy of the first one,
+    made disabled, fades in beside it and is read at its end."""
+    p.wait(f"return Array.from(document.querySelectorAll('[data-testid={testid}]')).every((t) => "
+           "getComputedStyle(t).opacity === (t.dataset.enabled === 'false' ? '0.4' : '1'));",
+           what=f"every {testid} at rest at its own opacity")
+    opacity = p.js_async(
+        f"const first = document.querySelector('[data-testid={testid}]');"
+        "const copy = first.cloneNode(true);"
+        "copy.classList.add('opacity-40');"
+        "copy.removeAttribute('data-testid');"
+        "copy.style.animationDelay = '0ms';"
+        "copy.addEventListener('animationend', () => { done(getComputedStyle(copy).opacity); copy.remove(); });"
+        "first.parentElement.append(copy);")
+    equal(opacity, "0.4", f"a disabled {testid} at the end of its fade-in")
 
 
 @case(vendor_script=["user %s %s %s" % GRACE])
@@ -402,6 +421,7 @@ def alerts_and_domains_views(w, p):
         count = d["module_count"]
         check(text.endswith(f"{d['display_name']} {count} module{'' if count == 1 else 's'} loaded"),
               f"panel {panel_id}: {text!r}")
+    check_rest_opacity(p, "domain-panel")
     w.screenshot("domains")
 
 
