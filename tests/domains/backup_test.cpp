@@ -55,7 +55,7 @@ TEST(BackupModules, BlockSettings) {
   const IntegrityVerifier integ;
   const RetentionManager retention;
   struct Expect {
-    const Full* blocks;
+    const kit::PairFull* blocks;
     TierCapacities tiers;
     std::uint64_t window, records;
   };

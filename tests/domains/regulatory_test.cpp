@@ -106,14 +106,14 @@ TEST(RegulatoryModules, WindowsAndFolds) {
   EXPECT_EQ(reduce_window(border, {nan, 0.9}), 50.0);
   EXPECT_TRUE(std::isnan(reduce_window(mapper, {nan, 0.9})));
 
-  auto fold = [](const Full& blocks) {
+  auto fold = [](const kit::PairFull& blocks) {
     return blocks.history.read([](const auto& h) {
       double x = 0.0;
       h.smoother(x, std::vector<double>{1.0, 1.0});
       return std::pair{x, h.capacity};
     });
   };
-  for (const Full* b : {&mapper.blocks, &hold.blocks, &border.blocks, &monitor.blocks, &pci.blocks})
+  for (const kit::PairFull* b : {&mapper.blocks, &hold.blocks, &border.blocks, &monitor.blocks, &pci.blocks})
     EXPECT_EQ(fold(*b), (std::pair<double, std::uint64_t>{0.19, 128}));
   EXPECT_EQ(fold(hipaa.blocks), (std::pair<double, std::uint64_t>{0.0975, 256}));
 }
@@ -132,7 +132,7 @@ TEST(RegulatoryModules, CapacitiesAndRecords) {
   EXPECT_EQ(border.cache.capacities(), mid);
   EXPECT_EQ(monitor.cache.capacities(), large);
   EXPECT_EQ(hipaa.cache.capacities(), large);
-  const std::vector<std::pair<const Full*, std::pair<std::uint64_t, std::uint64_t>>> expected{
+  const std::vector<std::pair<const kit::PairFull*, std::pair<std::uint64_t, std::uint64_t>>> expected{
       {&mapper.blocks, {2048, 10000}}, {&hold.blocks, {4096, 10000}},  {&border.blocks, {4096, 20000}},
       {&monitor.blocks, {4096, 10000}}, {&hipaa.blocks, {4096, 50000}}, {&pci.blocks, {4096, 20000}}};
   for (const auto& [blocks, sizes] : expected) {

@@ -1,5 +1,7 @@
 #include "kavranel/data/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::data {
 
 Tokenizer::Tokenizer() = default;
@@ -19,11 +21,7 @@ IntegrityChecker::~IntegrityChecker() = default;
 KeyManager::KeyManager() = default;
 KeyManager::~KeyManager() = default;
 
-MaskingEngine::MaskingEngine() {
-  sensitive_fields.write([](auto& set) {
-    for (std::string_view name : sensitive_field_names) set.emplace(name);
-  });
-}
+MaskingEngine::MaskingEngine() : sensitive_fields(set_of(sensitive_field_names)) {}
 MaskingEngine::~MaskingEngine() = default;
 
 }  // namespace kavranel::data

@@ -1,5 +1,7 @@
 #include "kavranel/mobile/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::mobile {
 
 AppPermissions::AppPermissions() = default;
@@ -9,11 +11,7 @@ TrafficMonitor::~TrafficMonitor() = default;
 MdmLite::MdmLite() = default;
 MdmLite::~MdmLite() = default;
 
-RogueAppStore::RogueAppStore() {
-  hosts.write([](TextSet& set) {
-    for (std::string_view host : rogue_store_hosts) set.emplace(host);
-  });
-}
+RogueAppStore::RogueAppStore() : hosts(set_of(rogue_store_hosts)) {}
 RogueAppStore::~RogueAppStore() = default;
 
 SimSwapDetect::SimSwapDetect() = default;

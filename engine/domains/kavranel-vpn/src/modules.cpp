@@ -1,15 +1,13 @@
 #include "kavranel/vpn/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::vpn {
 
 TunnelMonitor::TunnelMonitor() = default;
 TunnelMonitor::~TunnelMonitor() = default;
 
-SplitTunnel::SplitTunnel() {
-  host_patterns.write([](auto& set) {
-    for (std::string_view host : split_tunnel_hosts) set.emplace(host);
-  });
-}
+SplitTunnel::SplitTunnel() : host_patterns(set_of(split_tunnel_hosts)) {}
 SplitTunnel::~SplitTunnel() = default;
 
 LeakDetector::LeakDetector() = default;

@@ -53,6 +53,16 @@ class Locked {
   T value_;
 };
 
+// The locked stores modules keep most, each under one name: a map keyed by text, a list, a set of
+// texts and a queue over one reserved block.
+template <class V>
+using TextKeyed = Locked<HashMap<std::string, V>>;
+template <class R>
+using List = Locked<std::vector<R>>;
+using TextSet = Locked<HashSet<std::string>>;
+template <class T>
+using Queue = Locked<ReservedDeque<T>>;
+
 namespace kit {
 
 struct Component {
@@ -232,7 +242,7 @@ struct Maps<Index, MapRecord, true> {
 
 template <bool Present>
 struct Tail {
-  Locked<std::vector<std::string>> text_list;
+  List<std::string> text_list;
 };
 template <>
 struct Tail<false> {};
@@ -263,9 +273,8 @@ using ShapedBlocks = FullBlocks<Flavour, TextMap, NumericRecord, PlainRecord, Sh
 template <class BucketRecord = NumericRecord, class MapRecord = NumericRecord, BlockShape Shape = standard_blocks>
 using TextFull = FullBlocks<Smoothed, TextMap, BucketRecord, MapRecord, Shape>;
 
-// The stores of the data-family domains (data, compliance, privacy, crypto, regulatory, backup,
-// exfiltration): records of a few texts, optional texts and lists of texts with their numbers,
-// text-keyed maps and lists behind locks, and the full template with the pair-weight index.
+// The record of the data-family domains (data, compliance, privacy, crypto, regulatory, backup,
+// exfiltration): a few texts, optional texts and lists of texts with their numbers.
 template <std::size_t Texts, std::size_t Optional = 0, std::size_t Lists = 0>
 struct Record {
   std::array<std::string, Texts> texts{};
@@ -276,11 +285,7 @@ struct Record {
   double value = 0.0;
 };
 
-template <class V>
-using TextKeyed = Locked<HashMap<std::string, V>>;
-template <class R>
-using List = Locked<std::vector<R>>;
-using TextSet = Locked<HashSet<std::string>>;
+// The full template with the pair-weight index, smoothed or counting.
 using PairFull = FullBlocks<Smoothed, PairWeightMap>;
 using PairCountingFull = FullBlocks<Counting, PairWeightMap>;
 

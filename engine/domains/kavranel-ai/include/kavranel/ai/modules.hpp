@@ -21,14 +21,7 @@
 
 namespace kavranel::ai {
 
-using kit::List;
-using kit::TextKeyed;
-using kit::TextSet;
-template <class T>
-using Queue = Locked<ReservedDeque<T>>;
-
 // The full template with the domain's window reducer (an empty window reads 0) and EWMA history.
-using FullState = kit::FullBlocks<kit::Smoothed, TextMap, NumericRecord, NumericRecord>;
 
 class ShadowAiDetector : public kit::Module<ShadowAiDetector> {
  public:
@@ -45,7 +38,7 @@ class ShadowAiDetector : public kit::Module<ShadowAiDetector> {
   List<TextsRecord<2>> record_list;
   TextKeyed<NumericRecord> keyed_values;
   TextCache cache{sizes.cache_capacity};
-  FullState blocks{sizes};
+  kit::TextFull<> blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -113,7 +106,7 @@ class LocalSandbox : public kit::Module<LocalSandbox> {
   TextKeyed<TextsRecord<2>> keyed_records;
   TextKeyed<NumericRecord> keyed_values;
   TextCache cache{sizes.cache_capacity};
-  FullState blocks{sizes};
+  kit::TextFull<> blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 

@@ -9,8 +9,6 @@
 
 namespace kavranel::api {
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
  public:
   static constexpr auto budget =
@@ -22,13 +20,13 @@ class GraphqlBlocker : public kit::Module<GraphqlBlocker> {
   explicit GraphqlBlocker(std::uint32_t max_depth);
   ~GraphqlBlocker();
 
-  Map schemas, persisted_queries;
+  TextKeyed<PlainRecord> schemas, persisted_queries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes, &smooth::slow_ewma_smooth};
-  Map clients;
+  TextKeyed<PlainRecord> clients;
   std::uint64_t max_queries = 10000;
   std::uint64_t counters[7] = {};
-  Map blocked;
+  TextKeyed<PlainRecord> blocked;
   std::uint32_t max_depth;
   std::uint32_t max_aliases = 20;
   std::uint32_t max_batch = 10;
@@ -41,7 +39,7 @@ class AuthEnforcer : public kit::Module<AuthEnforcer> {
   AuthEnforcer();
   ~AuthEnforcer();
 
-  Map keys;
+  TextKeyed<PlainRecord> keys;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -71,7 +69,7 @@ class ApiRateLimiter : public kit::Module<ApiRateLimiter> {
   explicit ApiRateLimiter(std::uint64_t requests_per_minute);
   ~ApiRateLimiter();
 
-  Map clients;
+  TextKeyed<PlainRecord> clients;
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
   std::uint64_t requests_per_minute;
@@ -88,7 +86,7 @@ class SchemaValidator : public kit::Module<SchemaValidator> {
   SchemaValidator();
   ~SchemaValidator();
 
-  Map schemas;
+  TextKeyed<PlainRecord> schemas;
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
   kit::PairCountingFull blocks{sizes};

@@ -11,8 +11,7 @@
 
 namespace kavranel::backup {
 
-using kit::Record, kit::TextKeyed, kit::List;
-using Full = kit::PairFull;
+using kit::Record;
 
 class ImmutableBackup : public kit::Module<ImmutableBackup> {
  public:
@@ -28,7 +27,7 @@ class ImmutableBackup : public kit::Module<ImmutableBackup> {
   TextKeyed<Record<2, 2>> snapshots;
   TextKeyed<Record<2, 0, 1>> vaults;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[7] = {};
   TextKeyed<std::uint64_t> lock_times;
   TextKeyed<std::uint64_t> tamper_counts;
@@ -47,7 +46,7 @@ class ConfigDrift : public kit::Module<ConfigDrift> {
   List<Record<3>> changes;
   TextKeyed<NumericRecord> scores;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -64,7 +63,7 @@ class EncryptionAuditor : public kit::Module<EncryptionAuditor> {
   TextKeyed<std::uint64_t> key_ages;
   TextKeyed<std::vector<std::string>> ciphers;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   TextKeyed<std::uint64_t> findings;
   std::uint64_t counters[8] = {};
 };
@@ -82,7 +81,7 @@ class GoldenImage : public kit::Module<GoldenImage> {
   List<Record<3>> changes;
   TextKeyed<NumericRecord> scores;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -98,7 +97,7 @@ class IntegrityVerifier : public kit::Module<IntegrityVerifier> {
   TextKeyed<Record<4, 2>> manifests;
   TextKeyed<NumericRecord> checks;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   TextKeyed<std::uint64_t> failures;
   std::uint64_t counters[6] = {};
 };
@@ -115,7 +114,7 @@ class RetentionManager : public kit::Module<RetentionManager> {
   List<Record<1>> policies;
   List<Record<2>> expiries;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

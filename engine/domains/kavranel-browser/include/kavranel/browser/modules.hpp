@@ -74,8 +74,6 @@ struct TextValue {
   std::uint64_t value = 0;
 };
 
-using TextSet = Locked<HashSet<std::string>>;
-
 // The settings the four counting modules share; Extension Scanner keeps records for a week.
 inline constexpr kit::FullSizes counting_sizes{.cache_capacity = 10000,
                                              .reducer = reduce::percent_positive,
@@ -93,7 +91,7 @@ class DownloadScanner : public kit::Module<DownloadScanner> {
   ~DownloadScanner();
 
   TextSet text_set, text_set_2;
-  Locked<std::vector<TextTriple>> entries;
+  List<TextTriple> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -105,7 +103,7 @@ class CookieGuard : public kit::Module<CookieGuard> {
   CookieGuard();
   ~CookieGuard();
 
-  Locked<std::vector<TextValue>> entries;
+  List<TextValue> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -121,7 +119,7 @@ class ExtensionScanner : public kit::Module<ExtensionScanner> {
   ExtensionScanner();
   ~ExtensionScanner();
 
-  Locked<std::vector<TextTriple>> entries;
+  List<TextTriple> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -133,7 +131,7 @@ class ScriptAnalyzer : public kit::Module<ScriptAnalyzer> {
   ScriptAnalyzer();
   ~ScriptAnalyzer();
 
-  Locked<std::vector<ScriptRule>> rules;
+  List<ScriptRule> rules;
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -146,8 +144,8 @@ class UrlFilter : public kit::Module<UrlFilter> {
   ~UrlFilter();
 
   TextSet blocked_hosts;
-  Locked<std::vector<std::string>> categories;
-  Locked<std::vector<std::string>> suspicious_tlds;
+  List<std::string> categories;
+  List<std::string> suspicious_tlds;
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};

@@ -13,8 +13,6 @@
 
 namespace kavranel::cloud {
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 // The cache capacity of the four full modules.
 inline constexpr std::uint64_t full_cache_capacity = 10000;
 
@@ -24,7 +22,7 @@ class StorageExposure : public kit::Module<StorageExposure> {
   StorageExposure();
   ~StorageExposure();
 
-  Map buckets_seen;
+  TextKeyed<PlainRecord> buckets_seen;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -35,7 +33,7 @@ class OauthAuditor : public kit::Module<OauthAuditor> {
   OauthAuditor();
   ~OauthAuditor();
 
-  Map grants;
+  TextKeyed<PlainRecord> grants;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -46,7 +44,7 @@ class CredentialLeak : public kit::Module<CredentialLeak> {
   CredentialLeak();
   ~CredentialLeak();
 
-  Locked<std::vector<TextPair>> leaks;
+  List<TextPair> leaks;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -67,10 +65,10 @@ class IamAuditor : public kit::Module<IamAuditor> {
   Locked<RingBuffer<NumericRecord>> ring{256u, 16u};
   Locked<RowTable> rows;
   Locked<BoundedMap<std::string, PlainRecord>> records{8192u};
-  Map policies;
-  Locked<std::vector<TextPair>> diffs;
+  TextKeyed<PlainRecord> policies;
+  List<TextPair> diffs;
   std::uint64_t counters[3] = {};
-  Map findings;
+  TextKeyed<PlainRecord> findings;
 };
 
 class NetworkExposure : public kit::Module<NetworkExposure> {
@@ -84,11 +82,11 @@ class NetworkExposure : public kit::Module<NetworkExposure> {
   NetworkExposure();
   ~NetworkExposure();
 
-  Map resources, security_groups;
+  TextKeyed<PlainRecord> resources, security_groups;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[6] = {};
-  Map open_ports, public_endpoints;
+  TextKeyed<PlainRecord> open_ports, public_endpoints;
 };
 
 class ServerlessMonitor : public kit::Module<ServerlessMonitor> {
@@ -100,10 +98,10 @@ class ServerlessMonitor : public kit::Module<ServerlessMonitor> {
   ServerlessMonitor();
   ~ServerlessMonitor();
 
-  Map functions, invocations;
+  TextKeyed<PlainRecord> functions, invocations;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
-  Map permissions;
+  TextKeyed<PlainRecord> permissions;
   std::uint64_t counters[10] = {};
 };
 
@@ -116,12 +114,12 @@ class ShadowIt : public kit::Module<ShadowIt> {
   ShadowIt();
   ~ShadowIt();
 
-  Locked<HashSet<std::string>> sanctioned;
-  Locked<std::vector<TextPair>> discoveries;
-  Map services, users;
+  TextSet sanctioned;
+  List<TextPair> discoveries;
+  TextKeyed<PlainRecord> services, users;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
-  Map usage;
+  TextKeyed<PlainRecord> usage;
   std::uint64_t counters[4] = {};
 };
 
@@ -134,11 +132,11 @@ class StorageScanner : public kit::Module<StorageScanner> {
   StorageScanner();
   ~StorageScanner();
 
-  Map objects, classifications;
+  TextKeyed<PlainRecord> objects, classifications;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[10] = {};
-  Map scans;
+  TextKeyed<PlainRecord> scans;
 };
 
 }  // namespace kavranel::cloud

@@ -12,8 +12,7 @@
 
 namespace kavranel::compliance {
 
-using kit::Record, kit::TextKeyed, kit::List;
-using Full = kit::PairFull;
+using kit::Record;
 // The full blocks without the closing list, which the gap analyzer does not keep.
 using FullWithoutEvents = kit::FullBlocks<kit::Smoothed, PairWeightMap, NumericRecord, PlainRecord, kit::no_text_list>;
 
@@ -30,7 +29,7 @@ class PolicyEngine : public kit::Module<PolicyEngine> {
   TextKeyed<NumericRecord> evaluations;
   List<Record<2>> decisions;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -56,7 +55,7 @@ class ReportGenerator : public kit::Module<ReportGenerator> {
 
   List<PlainRecord> reports;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 
@@ -71,7 +70,7 @@ class ControlMapper : public kit::Module<ControlMapper> {
 
   TextKeyed<Record<3>> controls;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 

@@ -21,15 +21,13 @@ inline constexpr std::array<std::string_view, 7> registry_prefix_table{
 
 inline constexpr std::array<std::string_view, 1> tag_name_table{"latest"};
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class ImageScanner : public kit::Module<ImageScanner> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"image_scanner", 4 * MiB});
   ImageScanner();
   ~ImageScanner();
 
-  Locked<std::vector<TextPair>> images;
+  List<TextPair> images;
   TextCache cache{10000};
   std::uint64_t counter = 0;
 };
@@ -43,13 +41,13 @@ class RuntimeMonitor : public kit::Module<RuntimeMonitor> {
   explicit RuntimeMonitor(double anomaly_threshold);
   ~RuntimeMonitor();
 
-  Map containers, processes, mounts;
+  TextKeyed<PlainRecord> containers, processes, mounts;
   TextCache cache{sizes.cache_capacity};
   double anomaly_threshold;
   std::uint64_t memory_ceiling = std::uint64_t{1} << 32;
   kit::PairFull blocks{sizes};
   std::uint64_t counters[5] = {};
-  Map syscalls, connections;
+  TextKeyed<PlainRecord> syscalls, connections;
   std::uint64_t counters_2[2] = {};
   std::uint32_t max_processes = 500;
 };
@@ -60,7 +58,7 @@ class SecretManager : public kit::Module<SecretManager> {
   SecretManager();
   ~SecretManager();
 
-  Map secrets;
+  TextKeyed<PlainRecord> secrets;
   TextCache cache{5000};
   std::uint64_t counter = 0;
 };
@@ -74,7 +72,7 @@ class PolicyEnforcer : public kit::Module<PolicyEnforcer> {
   PolicyEnforcer();
   ~PolicyEnforcer();
 
-  Map policies, exemptions;
+  TextKeyed<PlainRecord> policies, exemptions;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -86,8 +84,8 @@ class RegistryGuard : public kit::Module<RegistryGuard> {
   RegistryGuard();
   ~RegistryGuard();
 
-  Locked<HashSet<std::string>> registry_prefixes;
-  Locked<std::vector<std::string>> tag_names;
+  TextSet registry_prefixes;
+  List<std::string> tag_names;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };

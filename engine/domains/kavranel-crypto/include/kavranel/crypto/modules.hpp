@@ -13,10 +13,6 @@
 
 namespace kavranel::crypto {
 
-using kit::TextKeyed;
-using Full = kit::PairFull;
-using CountingFull = kit::PairCountingFull;
-
 // One algorithm of the inventory. quantum_bits is 0 where a quantum attacker breaks it outright.
 struct AlgorithmRow {
   std::string_view family;
@@ -126,7 +122,7 @@ class TlsAuditor : public kit::Module<TlsAuditor> {
 
   TextKeyed<PlainRecord> endpoints;
   TextCache cache{sizes.cache_capacity};
-  CountingFull blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -153,7 +149,7 @@ class KeyRotation : public kit::Module<KeyRotation> {
   TextKeyed<PlainRecord> keys;
   TextKeyed<PlainRecord> schedules;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -167,7 +163,7 @@ class QuantumReadiness : public kit::Module<QuantumReadiness> {
   ~QuantumReadiness();
 
   TieredCache<std::string, AlgorithmProfile> cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   Locked<RingBuffer<NumericRecord>> ring{64, 4};
   TextKeyed<std::uint64_t> assessments;
   TextKeyed<std::uint64_t> seen;

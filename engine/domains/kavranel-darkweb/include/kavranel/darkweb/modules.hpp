@@ -11,9 +11,6 @@
 
 namespace kavranel::darkweb {
 
-
-using TextSetMap = HashMap<std::string, HashSet<std::string>>;
-
 struct DomainScore {
   std::string registrar;
   double score = 0.0;
@@ -51,7 +48,7 @@ class DomainReputation : public kit::Module<DomainReputation> {
   DomainReputation();
   ~DomainReputation();
 
-  Locked<HashMap<std::string, DomainScore>> keyed_records;
+  TextKeyed<DomainScore> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -63,7 +60,7 @@ class ExposedServices : public kit::Module<ExposedServices> {
   ExposedServices();
   ~ExposedServices();
 
-  Locked<std::vector<ExposedService>> record_list;
+  List<ExposedService> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -79,11 +76,11 @@ class BreachCredentials : public kit::Module<BreachCredentials> {
   BreachCredentials();
   ~BreachCredentials();
 
-  Locked<TextSetMap> text_set_map_a;
-  Locked<HashMap<std::string, BreachFigures>> keyed_values;
-  Locked<TextSetMap> text_set_map_b;
-  kit::TextSet text_set_a;
-  kit::TextSet text_set_b;
+  TextKeyed<HashSet<std::string>> text_set_map_a;
+  TextKeyed<BreachFigures> keyed_values;
+  TextKeyed<HashSet<std::string>> text_set_map_b;
+  TextSet text_set_a;
+  TextSet text_set_b;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth_slow};
   Locked<CountMap> extra_numbers_1;
@@ -102,13 +99,13 @@ class CtWatcher : public kit::Module<CtWatcher> {
   CtWatcher();
   ~CtWatcher();
 
-  kit::TextSet text_set_a;
-  Locked<TextSetMap> text_set_map_a;
+  TextSet text_set_a;
+  TextKeyed<HashSet<std::string>> text_set_map_a;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>, NumericRecord, kit::no_text_list> blocks{sizes, smooth::ewma_smooth_slow};
-  Locked<HashMap<std::string, std::string>> text_pairs;
-  Locked<std::vector<CertificateRecord>> record_list;
-  Locked<TextSetMap> text_set_map_b;
+  TextKeyed<std::string> text_pairs;
+  List<CertificateRecord> record_list;
+  TextKeyed<HashSet<std::string>> text_set_map_b;
   Locked<CountMap> extra_numbers_1;
   std::uint64_t counters[7] = {};
 };

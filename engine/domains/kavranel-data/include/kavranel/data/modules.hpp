@@ -16,8 +16,7 @@
 
 namespace kavranel::data {
 
-using kit::Record, kit::TextKeyed, kit::List, kit::TextSet;
-using Full = kit::PairFull;
+using kit::Record;
 
 // Field names the Masking Engine treats as sensitive, in insertion order.
 inline constexpr std::array<std::string_view, 38> sensitive_field_names{
@@ -65,7 +64,7 @@ class DataAccessController : public kit::Module<DataAccessController> {
 
   TextKeyed<PlainRecord> grants;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes, smooth::ewma_smooth_95};
+  kit::PairFull blocks{sizes, smooth::ewma_smooth_95};
   TextKeyed<std::vector<std::uint64_t>> access_times;
   TextKeyed<std::uint64_t> denials;
   std::uint64_t counters[6] = {};
@@ -84,7 +83,7 @@ class BackupManager : public kit::Module<BackupManager> {
   TextKeyed<std::uint64_t> last_run;
   TextKeyed<PlainRecord> targets;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -113,7 +112,7 @@ class EncryptionEngine : public kit::Module<EncryptionEngine> {
   TextKeyed<std::uint64_t> key_uses;
   TextSet algorithms;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 
@@ -130,7 +129,7 @@ class IntegrityChecker : public kit::Module<IntegrityChecker> {
   TextKeyed<Record<1, 0, 1>> chains;
   TextKeyed<std::vector<std::uint64_t>> check_times;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   TextKeyed<std::uint64_t> mismatches;
   TextKeyed<std::uint64_t> verified;
   std::uint64_t counters[6] = {};
@@ -147,7 +146,7 @@ class KeyManager : public kit::Module<KeyManager> {
 
   TextKeyed<Record<1>> keys;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[1] = {};
 };
 

@@ -14,7 +14,6 @@
 
 namespace kavranel::deception {
 
-
 struct CanaryRecord {
   std::string hostname;
   std::string token;
@@ -109,7 +108,7 @@ class DnsCanary : public kit::Module<DnsCanary> {
   DnsCanary();
   ~DnsCanary();
 
-  Locked<HashMap<std::string, CanaryRecord>> keyed_records;
+  TextKeyed<CanaryRecord> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -121,7 +120,7 @@ class HoneyFile : public kit::Module<HoneyFile> {
   HoneyFile();
   ~HoneyFile();
 
-  Locked<HashMap<std::string, HoneyFileRecord>> keyed_records;
+  TextKeyed<HoneyFileRecord> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -137,7 +136,7 @@ class AttackerProfiler : public kit::Module<AttackerProfiler> {
   AttackerProfiler();
   ~AttackerProfiler();
 
-  Locked<HashMap<std::string, AttackerProfile>> keyed_records;
+  TextKeyed<AttackerProfile> keyed_records;
   std::uint64_t counters[2] = {};
   PlainCache cache{sizes.cache_capacity};
   Locked<BucketRing<NumericRecord>> buckets{sizes.bucket_count, sizes.per_bucket};
@@ -147,7 +146,7 @@ class AttackerProfiler : public kit::Module<AttackerProfiler> {
   Locked<TextMap> lookup;
   Locked<BoundedMap<std::string, NumericRecord>> tracked{sizes.map_max, kit::retention_of(sizes)};
   Locked<AuditState> audit;
-  Locked<std::vector<std::string>> texts;
+  List<std::string> texts;
 };
 
 class DecoyNetwork : public kit::Module<DecoyNetwork> {
@@ -156,8 +155,8 @@ class DecoyNetwork : public kit::Module<DecoyNetwork> {
   DecoyNetwork();
   ~DecoyNetwork();
 
-  Locked<std::vector<DecoyHost>> record_list;
-  Locked<HashMap<std::string, DecoySegment>> keyed_records;
+  List<DecoyHost> record_list;
+  TextKeyed<DecoySegment> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -168,8 +167,8 @@ class HoneyToken : public kit::Module<HoneyToken> {
   HoneyToken();
   ~HoneyToken();
 
-  Locked<HashMap<std::string, TokenRecord>> keyed_records;
-  Locked<std::vector<TokenUse>> record_list;
+  TextKeyed<TokenRecord> keyed_records;
+  List<TokenUse> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -180,8 +179,8 @@ class HoneypotManager : public kit::Module<HoneypotManager> {
   HoneypotManager();
   ~HoneypotManager();
 
-  Locked<HashMap<std::string, Honeypot>> keyed_records;
-  Locked<HashMap<std::string, HoneypotSession>> keyed_records_2;
+  TextKeyed<Honeypot> keyed_records;
+  TextKeyed<HoneypotSession> keyed_records_2;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };

@@ -20,10 +20,7 @@ namespace kavranel::dns {
 
 using DnsAlert = AlertWithTexts;
 
-using TextSet = HashSet<std::string>;
 using ByteSet = HashSet<std::uint8_t>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-using ValueMap = Locked<HashMap<std::string, std::int64_t>>;
 
 struct ClientRecord {
   std::string client, category;
@@ -35,8 +32,8 @@ struct FilterPolicy {
   std::uint32_t setting_a = 1;
   std::uint32_t setting_b = 7;
   ByteSet kinds{0, 1, 2, 3};
-  TextSet set_a;
-  TextSet set_b;
+  HashSet<std::string> set_a;
+  HashSet<std::string> set_b;
   bool policy_flag = false;
 };
 
@@ -46,12 +43,12 @@ class DnsFilter : public kit::Module<DnsFilter, DnsAlert> {
   DnsFilter();
   ~DnsFilter();
 
-  ValueMap query_counts;
-  Locked<std::vector<std::pair<std::string, std::int64_t>>> recent_queries;
-  Locked<std::vector<TextPair>> rule_list;
-  Locked<TextSet> allowed_hosts;
-  Locked<HashMap<std::string, TextPair>> overrides;
-  Locked<HashMap<std::string, ClientRecord>> client_rules;
+  TextKeyed<std::int64_t> query_counts;
+  List<std::pair<std::string, std::int64_t>> recent_queries;
+  List<TextPair> rule_list;
+  TextSet allowed_hosts;
+  TextKeyed<TextPair> overrides;
+  TextKeyed<ClientRecord> client_rules;
   Locked<FilterPolicy> policy;
   Locked<ByteSet> blocked_kinds;
   TextCache cache{200000};
@@ -70,9 +67,9 @@ class DnsSinkhole : public kit::Module<DnsSinkhole, DnsAlert> {
   explicit DnsSinkhole(std::string_view address);
   ~DnsSinkhole();
 
-  Locked<TextSet> sinkholed;
+  TextSet sinkholed;
   std::string sinkhole_address;
-  Locked<std::vector<TextPair>> record_list;
+  List<TextPair> record_list;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counter = 0;
@@ -84,8 +81,8 @@ class TunnelDetector : public kit::Module<TunnelDetector, DnsAlert> {
   TunnelDetector();
   ~TunnelDetector();
 
-  Map domains;
-  Locked<HashMap<std::string, std::vector<std::uint64_t>>> query_times;
+  TextKeyed<PlainRecord> domains;
+  TextKeyed<std::vector<std::uint64_t>> query_times;
   TextCache cache{100000};
   Locked<BoundedMap<std::string, PlainRecord>> bounded_map{100000, std::chrono::seconds(600)};
   HashMap<std::string, double> bigram_frequencies;
@@ -103,9 +100,9 @@ class DnsBlocklist : public kit::Module<DnsBlocklist, DnsAlert> {
   DnsBlocklist();
   ~DnsBlocklist();
 
-  Locked<HashMap<std::string, BlockKind>> blocked_domains;
-  Locked<HashMap<std::string, TextSet>> lists;
-  Map records;
+  TextKeyed<BlockKind> blocked_domains;
+  TextKeyed<HashSet<std::string>> lists;
+  TextKeyed<PlainRecord> records;
   TextCache cache{500000};
   Locked<AuditState> audit_state;
   std::uint64_t setting_a = 5000;
@@ -131,7 +128,7 @@ class DnsRateLimiter : public kit::Module<DnsRateLimiter, DnsAlert> {
   DnsRateLimiter(std::uint64_t setting_a, std::uint64_t setting_b);
   ~DnsRateLimiter();
 
-  Map clients;
+  TextKeyed<PlainRecord> clients;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t setting_a;
@@ -154,9 +151,9 @@ class DnssecValidator : public kit::Module<DnssecValidator, DnsAlert> {
   explicit DnssecValidator(bool option_flag, WallClock clock = &system_now);
   ~DnssecValidator();
 
-  Locked<HashMap<std::string, std::vector<TrustAnchor>>> trust_anchors;
-  Map validations;
-  ValueMap map_a, map_b;
+  TextKeyed<std::vector<TrustAnchor>> trust_anchors;
+  TextKeyed<PlainRecord> validations;
+  TextKeyed<std::int64_t> map_a, map_b;
   TextCache cache{100000};
   std::uint64_t counters[8] = {};
   std::uint64_t setting_a = 5000;
@@ -201,7 +198,7 @@ class DnsCache : public kit::Module<DnsCache, kit::NoAlerts> {
   explicit DnsCache(std::uint64_t capacity);
   ~DnsCache();
 
-  Locked<HashMap<std::string, CachedAnswer>> answers;
+  TextKeyed<CachedAnswer> answers;
   TextCache cache;
   std::uint64_t setting_a;
   std::uint64_t counters[2] = {};
@@ -218,7 +215,7 @@ class DnsQueryLog : public kit::Module<DnsQueryLog, kit::NoAlerts> {
   explicit DnsQueryLog(std::uint64_t capacity);
   ~DnsQueryLog();
 
-  Locked<std::vector<PlainRecord>> queries;
+  List<PlainRecord> queries;
   TextCache cache;
   kit::FullBlocks<> blocks;
   std::uint64_t setting_a;

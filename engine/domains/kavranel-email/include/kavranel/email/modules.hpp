@@ -52,10 +52,6 @@ inline constexpr std::array<DlpRule, 7> dlp_rules{{
     {"Bank Account", "account.*number", Severity::High},
 }};
 
-using TextSet = Locked<HashSet<std::string>>;
-using TextList = Locked<std::vector<std::string>>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
  public:
   static constexpr auto budget =
@@ -68,7 +64,7 @@ class SpamFilter : public kit::Module<SpamFilter, EmailAlert> {
   explicit SpamFilter(double threshold);
   ~SpamFilter();
 
-  TextList phrases;
+  List<std::string> phrases;
   TextSet text_set, text_set_2;
   TextCache cache{sizes.cache_capacity};
   double threshold;
@@ -99,7 +95,7 @@ class DkimValidator : public kit::Module<DkimValidator, EmailAlert> {
   DkimValidator();
   ~DkimValidator();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{50000};
   std::uint64_t limit = 5000;
 };
@@ -121,7 +117,7 @@ class DmarcEnforcer : public kit::Module<DmarcEnforcer, EmailAlert> {
   DmarcEnforcer();
   ~DmarcEnforcer();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{50000};
   std::uint64_t limit = 5000;
 };
@@ -132,8 +128,8 @@ class EmailEncrypt : public kit::Module<EmailEncrypt, EmailAlert> {
   EmailEncrypt();
   ~EmailEncrypt();
 
-  Locked<std::vector<PlainRecord>> entries;
-  Map primary_map;
+  List<PlainRecord> entries;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{50000};
   std::uint64_t limit = 5000;
 };
@@ -147,7 +143,7 @@ class EmailRateLimiter : public kit::Module<EmailRateLimiter, EmailAlert> {
   EmailRateLimiter(std::uint64_t limit, std::uint64_t period);
   ~EmailRateLimiter();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t limit;
@@ -205,7 +201,7 @@ class EmailQuarantine : public kit::Module<EmailQuarantine, EmailAlert> {
   EmailQuarantine();
   ~EmailQuarantine();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t limit = 50000;
@@ -223,7 +219,7 @@ class SpfChecker : public kit::Module<SpfChecker, EmailAlert> {
   SpfChecker();
   ~SpfChecker();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[6] = {};

@@ -15,10 +15,6 @@
 
 namespace kavranel::endpoint {
 
-using TextSet = HashSet<std::string>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-using TextList = Locked<std::vector<std::string>>;
-
 class UsbGuard : public kit::Module<UsbGuard, EndpointAlert> {
  public:
   static constexpr auto budget =
@@ -31,11 +27,11 @@ class UsbGuard : public kit::Module<UsbGuard, EndpointAlert> {
   UsbGuard();
   ~UsbGuard();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  TextList second_text_list;
-  Locked<std::vector<std::uint8_t>> byte_codes;
+  List<std::string> second_text_list;
+  List<std::uint8_t> byte_codes;
   std::uint64_t device_limit = 5000;
   std::uint64_t counters[4] = {};
 };
@@ -46,13 +42,13 @@ class RansomwareDetector : public kit::Module<RansomwareDetector, EndpointAlert>
   RansomwareDetector();
   ~RansomwareDetector();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{50000};
   Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000, std::chrono::seconds(300)};
-  Locked<std::vector<TextPair>> record_list;
-  TextSet extensions;
+  List<TextPair> record_list;
+  HashSet<std::string> extensions;
   std::vector<std::string> note_names;
-  TextSet indicator_names;
+  HashSet<std::string> indicator_names;
   std::uint64_t rename_threshold = 50;
   std::uint64_t write_threshold = 20;
   std::uint64_t window_secs = 30;
@@ -72,7 +68,7 @@ class ClipboardMonitor : public kit::Module<ClipboardMonitor, EndpointAlert> {
   ClipboardMonitor();
   ~ClipboardMonitor();
 
-  Locked<ReservedDeque<PlainRecord>> queue;
+  Queue<PlainRecord> queue;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t queue_limit = 1000;
@@ -91,11 +87,11 @@ class FileIntegrity : public kit::Module<FileIntegrity, EndpointAlert> {
   FileIntegrity();
   ~FileIntegrity();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  TextList record_list;
-  TextList patterns;
+  List<std::string> record_list;
+  List<std::string> patterns;
   std::uint64_t file_limit = 10000;
   std::uint64_t counters[5] = {};
 };
@@ -112,10 +108,10 @@ class KernelMonitor : public kit::Module<KernelMonitor, EndpointAlert> {
   KernelMonitor();
   ~KernelMonitor();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  Locked<TextSet> text_set;
+  TextSet text_set;
   std::uint64_t module_limit = 5000;
   std::uint64_t counters[3] = {};
   bool watch_modules = true;
@@ -130,7 +126,7 @@ class LoginMonitor : public kit::Module<LoginMonitor, EndpointAlert> {
   LoginMonitor();
   ~LoginMonitor();
 
-  Locked<HashMap<std::string, std::vector<std::int64_t>>> entries;
+  TextKeyed<std::vector<std::int64_t>> entries;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t window_secs = 300;
@@ -151,10 +147,10 @@ class PrivilegeMonitor : public kit::Module<PrivilegeMonitor, EndpointAlert> {
   PrivilegeMonitor();
   ~PrivilegeMonitor();
 
-  Locked<std::vector<PlainRecord>> records;
+  List<PlainRecord> records;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  Locked<HashMap<std::string, std::vector<std::string>>> text_groups;
+  TextKeyed<std::vector<std::string>> text_groups;
   std::uint64_t record_limit = 50000;
   std::uint64_t group_limit = 10000;
   std::uint64_t counters[4] = {};
@@ -173,10 +169,10 @@ class ProcessMonitor : public kit::Module<ProcessMonitor, EndpointAlert> {
   ProcessMonitor();
   ~ProcessMonitor();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  TextList tool_names;
+  List<std::string> tool_names;
   std::uint64_t process_limit = 10000;
   std::uint64_t memory_limit = 4294967296;
   std::uint64_t counters[4] = {};
@@ -195,11 +191,11 @@ class RegistryMonitor : public kit::Module<RegistryMonitor, EndpointAlert> {
   RegistryMonitor();
   ~RegistryMonitor();
 
-  Locked<HashMap<std::string, std::string>> entries;
+  TextKeyed<std::string> entries;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
-  Locked<std::vector<PlainRecord>> record_list;
-  TextList paths;
+  List<PlainRecord> record_list;
+  List<std::string> paths;
   std::uint64_t entry_limit = 50000;
   std::uint64_t change_limit = 10000;
   std::uint64_t counters[2] = {};
@@ -213,10 +209,10 @@ class ScheduledTasks : public kit::Module<ScheduledTasks, EndpointAlert> {
   ScheduledTasks();
   ~ScheduledTasks();
 
-  Map entries;
+  TextKeyed<PlainRecord> entries;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
-  TextList second_text_list;
+  List<std::string> second_text_list;
   std::uint64_t counters[3] = {};
 };
 
@@ -251,8 +247,8 @@ class AppControl : public kit::Module<AppControl, EndpointAlert> {
   explicit AppControl(std::uint8_t mode);
   ~AppControl();
 
-  Locked<TextSet> text_set;
-  TextList leading_text_list;
+  TextSet text_set;
+  List<std::string> leading_text_list;
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
   std::uint64_t app_limit = 10000;

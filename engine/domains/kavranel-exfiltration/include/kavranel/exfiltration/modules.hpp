@@ -10,9 +10,6 @@
 
 namespace kavranel::exfiltration {
 
-using kit::TextKeyed, kit::List;
-using CountingFull = kit::PairCountingFull;
-
 class ChannelDetector : public kit::Module<ChannelDetector> {
  public:
   static constexpr kit::FullSizes sizes{.cache_capacity = 10000,
@@ -27,7 +24,7 @@ class ChannelDetector : public kit::Module<ChannelDetector> {
   std::uint64_t counters[2] = {};
   double threshold;
   TextCache cache{sizes.cache_capacity};
-  CountingFull blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
 };
 
 class VolumeMonitor : public kit::Module<VolumeMonitor> {

@@ -11,9 +11,6 @@
 
 namespace kavranel::forensics {
 
-
-using TextPairs = HashMap<std::string, std::string>;
-
 struct EvidenceItem {
   std::string id;
   std::string case_id;
@@ -24,7 +21,7 @@ struct EvidenceItem {
   std::vector<std::string> tags;
   std::optional<std::string> notes;
   std::optional<std::string> location;
-  TextPairs attributes;
+  HashMap<std::string, std::string> attributes;
   std::int64_t collected_at = 0;
   std::uint64_t size = 0;
 };
@@ -124,9 +121,9 @@ class EvidenceCollector : public kit::Module<EvidenceCollector> {
   EvidenceCollector();
   ~EvidenceCollector();
 
-  Locked<HashMap<std::string, EvidenceItem>> keyed_records;
-  Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
-  Locked<TextPairs> text_pairs;
+  TextKeyed<EvidenceItem> keyed_records;
+  TextKeyed<std::vector<std::string>> text_lists;
+  TextKeyed<std::string> text_pairs;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<4>> blocks{sizes, smooth::ewma_smooth_slow};
   std::uint64_t counters[4] = {};
@@ -145,7 +142,7 @@ class TimelineBuilder : public kit::Module<TimelineBuilder> {
   TimelineBuilder();
   ~TimelineBuilder();
 
-  Locked<HashMap<std::string, std::vector<TimelineEvent>>> keyed_record_lists;
+  TextKeyed<std::vector<TimelineEvent>> keyed_record_lists;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth_slow};
   std::uint64_t counters[3] = {};
@@ -161,7 +158,7 @@ class ArtifactExtractor : public kit::Module<ArtifactExtractor> {
   ArtifactExtractor();
   ~ArtifactExtractor();
 
-  Locked<std::vector<Artifact>> record_list;
+  List<Artifact> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[1] = {};
 };
@@ -173,7 +170,7 @@ class ReportWriter : public kit::Module<ReportWriter> {
   ReportWriter();
   ~ReportWriter();
 
-  Locked<std::vector<ForensicReport>> record_list;
+  List<ForensicReport> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[1] = {};
 };
@@ -187,8 +184,8 @@ class ChainOfCustody : public kit::Module<ChainOfCustody> {
   ChainOfCustody();
   ~ChainOfCustody();
 
-  Locked<HashMap<std::string, std::vector<CustodyTransfer>>> keyed_record_lists;
-  Locked<TextPairs> text_pairs;
+  TextKeyed<std::vector<CustodyTransfer>> keyed_record_lists;
+  TextKeyed<std::string> text_pairs;
   Locked<CountMap> keyed_numbers;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth};
@@ -211,8 +208,8 @@ class DiskImager : public kit::Module<DiskImager> {
   DiskImager();
   ~DiskImager();
 
-  Locked<HashMap<std::string, DiskImage>> keyed_records;
-  Locked<HashMap<std::string, ImageJob>> keyed_records_2;
+  TextKeyed<DiskImage> keyed_records;
+  TextKeyed<ImageJob> keyed_records_2;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[7] = {};
@@ -242,8 +239,8 @@ class MemoryAnalyzer : public kit::Module<MemoryAnalyzer> {
   Locked<BoundedMap<std::string, NumericRecord>> tracked{sizes.map_max, kit::retention_of(sizes)};
   Locked<AuditState> audit;
   Locked<TextMap> lookup;
-  Locked<std::vector<MemoryArtifact>> record_list;
-  Locked<TextPairs> text_pairs;
+  List<MemoryArtifact> record_list;
+  TextKeyed<std::string> text_pairs;
   std::uint64_t counters[5] = {};
   Locked<CountMap> extra_numbers_1;
   std::uint64_t later_counters[2] = {};

@@ -12,8 +12,6 @@
 
 namespace kavranel::hardware {
 
-using TextSet = Locked<HashSet<std::string>>;
-
 // A record of two or three texts and a few plain fields.
 struct DeviceRecord {
   std::string first, second;
@@ -36,8 +34,8 @@ class DeviceGuard : public kit::Module<DeviceGuard> {
   ~DeviceGuard();
 
   TextSet text_set_a, text_set_b;
-  Locked<std::vector<DeviceRecord>> record_list;
-  Locked<HashMap<std::string, std::uint64_t>> value_map;
+  List<DeviceRecord> record_list;
+  Locked<CountMap> value_map;
   PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -47,9 +45,9 @@ class TpmManager : public kit::Module<TpmManager> {
   TpmManager();
   ~TpmManager();
 
-  Locked<std::vector<DeviceRecord>> record_list;
-  Locked<HashMap<std::string, PairRecord>> record_map;
-  Locked<HashMap<std::string, std::vector<std::uint32_t>>> value_lists;
+  List<DeviceRecord> record_list;
+  TextKeyed<PairRecord> record_map;
+  TextKeyed<std::vector<std::uint32_t>> value_lists;
   PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -59,9 +57,9 @@ class SecureBoot : public kit::Module<SecureBoot> {
   SecureBoot();
   ~SecureBoot();
 
-  Locked<std::vector<DeviceRecord>> record_list;
-  Locked<HashMap<std::string, std::string>> text_pairs;
-  Locked<std::vector<std::string>> text_list;
+  List<DeviceRecord> record_list;
+  TextKeyed<std::string> text_pairs;
+  List<std::string> text_list;
   PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -71,8 +69,8 @@ class FirmwareScanner : public kit::Module<FirmwareScanner> {
   FirmwareScanner();
   ~FirmwareScanner();
 
-  Locked<std::vector<ScanRecord>> record_list;
-  Locked<HashMap<std::string, std::string>> text_pairs;
+  List<ScanRecord> record_list;
+  TextKeyed<std::string> text_pairs;
   PlainCache cache{10000};
   std::uint64_t counters[2] = {};
 };

@@ -19,8 +19,6 @@ struct FederatedIdentity {
   std::int64_t linked_at = 0;
 };
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
  public:
   static constexpr auto budget =
@@ -30,10 +28,10 @@ class AuthManager : public kit::Module<AuthManager, IdentityAlert> {
   AuthManager(std::uint32_t max_attempts, std::uint64_t lockout_secs);
   ~AuthManager();
 
-  Map accounts;
+  TextKeyed<PlainRecord> accounts;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
-  Locked<std::vector<TextPair>> attempts;
+  List<TextPair> attempts;
   std::uint64_t lockout_secs;
   std::uint64_t max_tracked = 50000;
   std::uint64_t counters[3] = {};
@@ -48,7 +46,7 @@ class SessionManager : public kit::Module<SessionManager, IdentityAlert> {
   SessionManager(std::uint64_t max_sessions, std::uint64_t session_timeout_secs);
   ~SessionManager();
 
-  Map sessions, by_user;
+  TextKeyed<PlainRecord> sessions, by_user;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t max_sessions;
@@ -62,7 +60,7 @@ class MfaEngine : public kit::Module<MfaEngine, IdentityAlert> {
   MfaEngine();
   ~MfaEngine();
 
-  Map enrollments;
+  TextKeyed<PlainRecord> enrollments;
   TextCache cache{100000};
   std::uint64_t counter = 0;
   bool flag = true;
@@ -74,7 +72,7 @@ class RbacEngine : public kit::Module<RbacEngine, IdentityAlert> {
   RbacEngine();
   ~RbacEngine();
 
-  Map roles, assignments;
+  TextKeyed<PlainRecord> roles, assignments;
   TextCache cache{100000};
 };
 
@@ -87,7 +85,7 @@ class CredentialStore : public kit::Module<CredentialStore, IdentityAlert> {
   explicit CredentialStore(std::uint64_t rotation_days);
   ~CredentialStore();
 
-  Map credentials;
+  TextKeyed<PlainRecord> credentials;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t rotation_days;
@@ -100,8 +98,8 @@ class IdentityFederation : public kit::Module<IdentityFederation, IdentityAlert>
   IdentityFederation();
   ~IdentityFederation();
 
-  Locked<std::vector<FederatedIdentity>> identities;
-  Map providers;
+  List<FederatedIdentity> identities;
+  TextKeyed<PlainRecord> providers;
   TextCache cache{50000};
 };
 
@@ -113,11 +111,11 @@ class PrivilegeAccess : public kit::Module<PrivilegeAccess, IdentityAlert> {
   explicit PrivilegeAccess(std::uint64_t max_elevation_secs);
   ~PrivilegeAccess();
 
-  Locked<std::vector<std::string>> privileged_accounts;
-  Map elevations;
+  List<std::string> privileged_accounts;
+  TextKeyed<PlainRecord> elevations;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
-  Locked<std::vector<PlainRecord>> grants;
+  List<PlainRecord> grants;
   std::uint64_t max_elevation_secs;
   std::uint64_t max_tracked = 10000;
   std::uint64_t counters[3] = {};
@@ -131,8 +129,8 @@ class SsoProvider : public kit::Module<SsoProvider, IdentityAlert> {
   SsoProvider();
   ~SsoProvider();
 
-  Locked<std::vector<TextTriple>> applications;
-  Map assertions;
+  List<TextTriple> applications;
+  TextKeyed<PlainRecord> assertions;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -144,9 +142,9 @@ class UserBehavior : public kit::Module<UserBehavior, IdentityAlert> {
   explicit UserBehavior(double anomaly_threshold);
   ~UserBehavior();
 
-  Map profiles;
+  TextKeyed<PlainRecord> profiles;
   TextCache cache{100000};
-  Locked<std::vector<TextTriple>> observations;
+  List<TextTriple> observations;
   double anomaly_threshold;
   std::uint64_t max_profiles = 50000;
   std::uint64_t min_samples = 100;

@@ -22,9 +22,6 @@ struct IotAlert {
   friend bool operator==(const IotAlert&, const IotAlert&) = default;
 };
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-using RecordList = Locked<std::vector<PlainRecord>>;
-
 class DeviceRegistry : public kit::Module<DeviceRegistry, IotAlert> {
  public:
   static constexpr auto budget =
@@ -33,7 +30,7 @@ class DeviceRegistry : public kit::Module<DeviceRegistry, IotAlert> {
   DeviceRegistry();
   ~DeviceRegistry();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -45,7 +42,7 @@ class AnomalyDetector : public kit::Module<AnomalyDetector, IotAlert> {
   explicit AnomalyDetector(double threshold);
   ~AnomalyDetector();
 
-  Map map_1;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{100000};
   double threshold;
   std::int64_t window = 50;
@@ -60,7 +57,7 @@ class DeviceAuth : public kit::Module<DeviceAuth, IotAlert> {
   DeviceAuth();
   ~DeviceAuth();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[3] = {};
@@ -72,8 +69,8 @@ class DevicePolicy : public kit::Module<DevicePolicy, IotAlert> {
   DevicePolicy();
   ~DevicePolicy();
 
-  RecordList record_list;
-  Map map_1;
+  List<PlainRecord> record_list;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{10000};
 };
 
@@ -83,7 +80,7 @@ class FirmwareValidator : public kit::Module<FirmwareValidator, IotAlert> {
   FirmwareValidator();
   ~FirmwareValidator();
 
-  Map map_1;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{10000};
 };
 
@@ -93,8 +90,8 @@ class NetworkSegmenter : public kit::Module<NetworkSegmenter, IotAlert> {
   NetworkSegmenter();
   ~NetworkSegmenter();
 
-  RecordList record_list;
-  Map map_1;
+  List<PlainRecord> record_list;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{50000};
 };
 
@@ -104,8 +101,8 @@ class OtaManager : public kit::Module<OtaManager, IotAlert> {
   OtaManager();
   ~OtaManager();
 
-  RecordList record_list;
-  Map map_1;
+  List<PlainRecord> record_list;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{10000};
 };
 
@@ -115,8 +112,8 @@ class ProtocolAnalyzer : public kit::Module<ProtocolAnalyzer, IotAlert> {
   ProtocolAnalyzer();
   ~ProtocolAnalyzer();
 
-  Map map_1;
-  RecordList record_list;
+  TextKeyed<PlainRecord> map_1;
+  List<PlainRecord> record_list;
   TextCache cache{50000};
   std::uint64_t counter = 0;
   std::int64_t limit = 50000;
@@ -128,7 +125,7 @@ class TelemetryMonitor : public kit::Module<TelemetryMonitor, IotAlert> {
   TelemetryMonitor();
   ~TelemetryMonitor();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{100000};
   std::uint64_t counter = 0;
 };

@@ -13,7 +13,6 @@
 
 namespace kavranel::mgmt {
 
-
 struct HealthRecord {
   std::string status;
   std::int64_t checked_at = 0;
@@ -124,8 +123,8 @@ class HealthMonitor : public kit::Module<HealthMonitor> {
   HealthMonitor();
   ~HealthMonitor();
 
-  Locked<HashMap<std::string, HealthRecord>> keyed_records;
-  Locked<HashMap<std::string, HealthCheck>> keyed_records_2;
+  TextKeyed<HealthRecord> keyed_records;
+  TextKeyed<HealthCheck> keyed_records_2;
   TieredCache<std::string, HealthRecord> cache{sizes.cache_capacity};
   kit::TextFull<HealthBucket, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[7] = {};
@@ -140,8 +139,8 @@ class AlertFeed : public kit::Module<AlertFeed> {
   AlertFeed();
   ~AlertFeed();
 
-  Locked<std::vector<FeedRecord>> record_list;
-  Locked<HashMap<std::string, NumericFigures>> keyed_values;
+  List<FeedRecord> record_list;
+  TextKeyed<NumericFigures> keyed_values;
   Locked<CountMap> keyed_numbers;
   TieredCache<std::uint64_t, FeedRecord> cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
@@ -157,9 +156,9 @@ class ApiGateway : public kit::Module<ApiGateway> {
   ApiGateway();
   ~ApiGateway();
 
-  Locked<HashMap<std::string, ApiRoute>> keyed_records;
-  Locked<HashMap<std::string, NumericFigures>> keyed_values;
-  Locked<std::vector<ApiCall>> record_list;
+  TextKeyed<ApiRoute> keyed_records;
+  TextKeyed<NumericFigures> keyed_values;
+  List<ApiCall> record_list;
   TextCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[2] = {};
@@ -177,9 +176,9 @@ class ConfigManager : public kit::Module<ConfigManager> {
   ConfigManager();
   ~ConfigManager();
 
-  Locked<HashMap<std::string, ConfigRecord>> keyed_records;
-  Locked<std::vector<ConfigRecord>> record_list;
-  Locked<HashMap<std::string, std::string>> keyed_texts;
+  TextKeyed<ConfigRecord> keyed_records;
+  List<ConfigRecord> record_list;
+  TextKeyed<std::string> keyed_texts;
   TextCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<2>, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   Locked<CountMap> keyed_numbers;
@@ -194,8 +193,8 @@ class Dashboard : public kit::Module<Dashboard> {
   Dashboard();
   ~Dashboard();
 
-  Locked<HashMap<std::string, Widget>> keyed_records;
-  Locked<HashMap<std::string, Panel>> keyed_records_2;
+  TextKeyed<Widget> keyed_records;
+  TextKeyed<Panel> keyed_records_2;
   TextCache cache{cache_capacity};
   std::uint64_t counters[1] = {};
 };
@@ -209,7 +208,7 @@ class DeviceInventory : public kit::Module<DeviceInventory> {
   DeviceInventory();
   ~DeviceInventory();
 
-  Locked<HashMap<std::string, DeviceRecord>> keyed_records;
+  TextKeyed<DeviceRecord> keyed_records;
   TieredCache<std::string, DeviceRecord> cache{sizes.cache_capacity};
   kit::TextFull<NumericRecord, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[1] = {};
@@ -226,7 +225,7 @@ class UpdateManager : public kit::Module<UpdateManager> {
   UpdateManager();
   ~UpdateManager();
 
-  Locked<std::vector<UpdateRecord>> record_list;
+  List<UpdateRecord> record_list;
   TextCache cache{sizes.cache_capacity};
   kit::TextFull<NumericRecord, PlainRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};

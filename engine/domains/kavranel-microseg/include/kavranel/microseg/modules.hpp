@@ -9,8 +9,6 @@
 
 namespace kavranel::microseg {
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class ZeroTrust : public kit::Module<ZeroTrust> {
  public:
   static constexpr auto budget =
@@ -23,12 +21,12 @@ class ZeroTrust : public kit::Module<ZeroTrust> {
   ZeroTrust();
   ~ZeroTrust();
 
-  Locked<std::vector<PlainRecord>> record_list;
-  Map map_1, map_2;
+  List<PlainRecord> record_list;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes, &smooth::slow_ewma_smooth};
   std::uint64_t counters[9] = {};
-  Map map_3;
+  TextKeyed<PlainRecord> map_3;
   std::uint64_t sequence = 1;
 };
 
@@ -41,11 +39,11 @@ class LateralMovementDetector : public kit::Module<LateralMovementDetector> {
   LateralMovementDetector();
   ~LateralMovementDetector();
 
-  Map map_1, map_2, map_3;
+  TextKeyed<PlainRecord> map_1, map_2, map_3;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[5] = {};
-  Map map_4, map_5;
+  TextKeyed<PlainRecord> map_4, map_5;
 };
 
 class MicroPerimeter : public kit::Module<MicroPerimeter> {
@@ -56,7 +54,7 @@ class MicroPerimeter : public kit::Module<MicroPerimeter> {
   MicroPerimeter();
   ~MicroPerimeter();
 
-  Map map_1, map_2, map_3;
+  TextKeyed<PlainRecord> map_1, map_2, map_3;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[6] = {};

@@ -15,8 +15,6 @@
 
 namespace kavranel::mobile {
 
-using TextSet = HashSet<std::string>;
-
 // Stores for sideloaded or jailbroken iOS devices first, then alternative Android stores and APK
 // download sites.
 inline constexpr std::array<std::string_view, 16> rogue_store_hosts{
@@ -52,7 +50,7 @@ struct InstallRecord {
 };
 struct StoreRecord {
   std::string host;
-  TextSet apps;
+  HashSet<std::string> apps;
   std::uint64_t count = 0;
 };
 struct SimRecord {
@@ -73,8 +71,8 @@ class AppPermissions : public kit::Module<AppPermissions> {
   AppPermissions();
   ~AppPermissions();
 
-  Locked<HashMap<std::string, AppRecord>> apps;
-  Locked<HashMap<std::string, PermissionRecord>> permissions;
+  TextKeyed<AppRecord> apps;
+  TextKeyed<PermissionRecord> permissions;
   TieredCache<std::string, std::vector<std::string>> cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   Locked<CountMap> counts;
@@ -89,7 +87,7 @@ class TrafficMonitor : public kit::Module<TrafficMonitor> {
   TrafficMonitor();
   ~TrafficMonitor();
 
-  Locked<HashMap<std::string, FlowRecord>> flows;
+  TextKeyed<FlowRecord> flows;
   TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -103,7 +101,7 @@ class MdmLite : public kit::Module<MdmLite> {
   MdmLite();
   ~MdmLite();
 
-  Locked<HashMap<std::string, DeviceRecord>> devices;
+  TextKeyed<DeviceRecord> devices;
   Locked<CountMap> counts_1;
   TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
@@ -119,9 +117,9 @@ class RogueAppStore : public kit::Module<RogueAppStore> {
   RogueAppStore();
   ~RogueAppStore();
 
-  Locked<TextSet> hosts;
-  Locked<std::vector<InstallRecord>> installs;
-  Locked<HashMap<std::string, StoreRecord>> stores;
+  TextSet hosts;
+  List<InstallRecord> installs;
+  TextKeyed<StoreRecord> stores;
   Locked<CountMap> counts;
   TieredCache<std::string, std::uint64_t> cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
@@ -136,8 +134,8 @@ class SimSwapDetect : public kit::Module<SimSwapDetect> {
   SimSwapDetect();
   ~SimSwapDetect();
 
-  Locked<HashMap<std::string, SimRecord>> sims;
-  Locked<HashMap<std::string, SimHistory>> histories;
+  TextKeyed<SimRecord> sims;
+  TextKeyed<SimHistory> histories;
   Locked<CountMap> counts;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};

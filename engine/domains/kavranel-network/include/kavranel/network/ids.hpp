@@ -191,8 +191,8 @@ class IdsEngine : public kit::Module<IdsEngine, kit::NoAlerts> {
   ~IdsEngine();
 
   Locked<std::optional<LiteralMatcher>> automaton;
-  Locked<std::vector<IdsSignature>> signatures;
-  Locked<std::vector<IdsSignature>> secondary_signatures;
+  List<IdsSignature> signatures;
+  List<IdsSignature> secondary_signatures;
   Locked<PatternStore> pattern_store;
   TieredCache<std::uint32_t, IdsSignature> cache{10000};
   Locked<BucketRing<NumericRecord>> bucket_ring{6, 10};

@@ -21,15 +21,6 @@ namespace kavranel::network {
 
 using std::chrono::seconds;
 
-using TextSet = Locked<HashSet<std::string>>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-using TextList = Locked<std::vector<std::string>>;
-using Ring = Locked<BucketRing<NumericRecord>>;
-using Window = Locked<SampleWindow<>>;
-using Rows = Locked<RowTable>;
-using Texts = Locked<TextMap>;
-using Bounded = Locked<BoundedMap<std::string, PlainRecord>>;
-using Audit = Locked<AuditState>;
 using FloatCounts = SmoothedHistory<double, std::uint64_t>;
 
 inline constexpr auto count_floats = &smooth::count_values<double>;
@@ -62,19 +53,19 @@ class Firewall : public kit::Module<Firewall, kit::NoAlerts> {
   Firewall();
   ~Firewall();
 
-  Locked<std::vector<FirewallEntry>> entries;
-  Locked<HashMap<std::string, NamedRecord>> named_map;
-  Map record_map_a, record_map_b;
+  List<FirewallEntry> entries;
+  TextKeyed<NamedRecord> named_map;
+  TextKeyed<PlainRecord> record_map_a, record_map_b;
   TextCache cache{100000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_below_half};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_below_half};
   Locked<SmoothedHistory<FlowRecord, FlowTotalsMap>> smoothed_history{256, &aggregate_by_flow_key};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{10000, seconds(300)};
-  Audit audit_state;
-  TextList text_list;
-  Locked<std::vector<FirewallEvent>> events;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{10000, seconds(300)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
+  List<FirewallEvent> events;
   std::uint64_t counters[6] = {0, 0, 0, 0, 0, 1};
 };
 
@@ -88,12 +79,12 @@ class FlowTracker : public kit::Module<FlowTracker, kit::NoAlerts> {
   Locked<SmoothedHistory<FlowRecord, FlowAggregate>> smoothed_history;
   Locked<BucketRing<NumericRecord>> bucket_ring{8, 16};
   TextCache cache{50000};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{100000, seconds(600)};
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{100000, seconds(600)};
   Locked<RingBuffer<NumericRecord>> ring_buffer{256, 16};
-  Audit audit_state;
-  TextList text_list;
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counter = 0;
 };
 
@@ -104,18 +95,18 @@ class BandwidthMonitor : public kit::Module<BandwidthMonitor, kit::NoAlerts> {
   explicit BandwidthMonitor(std::uint64_t setting_a);
   ~BandwidthMonitor();
 
-  Locked<std::vector<PlainRecord>> usage_list;
+  List<PlainRecord> usage_list;
   std::uint64_t leading_counters[4] = {};
-  Map record_map_a, record_map_b;
-  Ring bucket_ring{6, 10};
+  TextKeyed<PlainRecord> record_map_a, record_map_b;
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 10};
   TextCache cache{50000};
-  Window sample_window{4096, reduce::mean_value};
+  Locked<SampleWindow<>> sample_window{4096, reduce::mean_value};
   Locked<CountHistory> smoothed_history{256, sum_values};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{50000};
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[4] = {};
   std::uint64_t setting_a;
 };
@@ -141,19 +132,19 @@ class NetAnomalyDetector : public kit::Module<NetAnomalyDetector, kit::NoAlerts>
   ~NetAnomalyDetector();
 
   Locked<AnomalyStats> stats;
-  Locked<HashMap<std::string, std::vector<double>>> series_map;
+  TextKeyed<std::vector<double>> series_map;
   std::int64_t leading_counters[6] = {};
   double setting_a;
-  Ring bucket_ring{6, 64};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
   TextCache cache{50000};
-  Window sample_window{4096, reduce::percent_above_half_or_zero};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_above_half_or_zero};
   Locked<FloatHistory> smoothed_history{128, &smooth::ewma_smooth};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{50000};
-  Audit audit_state;
-  TextList text_list;
-  Locked<std::vector<AnomalyEvent>> events;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
+  List<AnomalyEvent> events;
   std::uint64_t counters[4] = {};
 };
 
@@ -173,19 +164,19 @@ class ArpMonitor : public kit::Module<ArpMonitor, kit::NoAlerts> {
   ~ArpMonitor();
 
   seconds interval{3600};
-  Map record_map;
+  TextKeyed<PlainRecord> record_map;
   std::uint64_t counter = 0;
   Locked<HashSet<HardwareAddress>> hardware_addresses;
   TextCache cache{10000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_above_half_or_zero};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_above_half_or_zero};
   Locked<SmoothedHistory<IpAddress, IpCounts>> smoothed_history{64, &count_distinct_ips};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{10000};
-  Audit audit_state;
-  TextList text_list;
-  Locked<std::vector<ArpEvent>> events;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{10000};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
+  List<ArpEvent> events;
   std::uint64_t counters[5] = {};
 };
 
@@ -203,18 +194,18 @@ class PortScanDetector : public kit::Module<PortScanDetector, kit::NoAlerts> {
   ~PortScanDetector();
 
   seconds interval{60};
-  Bounded bounded_map{50000, seconds(300)};
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000, seconds(300)};
   TextCache cache{10000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::mean_value};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::mean_value};
   Locked<SmoothedHistory<IpAddress, IpCounts>> smoothed_history{64, &count_distinct_ips};
-  Rows row_table;
-  Texts text_map;
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t setting_a = 15;
   std::uint64_t setting_b = 10;
-  Locked<std::vector<ScanEvent>> events;
+  List<ScanEvent> events;
   std::uint64_t counters[3] = {};
 };
 
@@ -238,22 +229,22 @@ class PacketCapture : public kit::Module<PacketCapture, kit::NoAlerts> {
   PacketCapture(std::uint64_t packet_capacity, std::uint64_t setting_a);
   ~PacketCapture();
 
-  Locked<ReservedDeque<CapturedPacket>> packets;
+  Queue<CapturedPacket> packets;
   std::uint64_t packet_capacity;
   std::uint64_t setting_a;
   std::uint64_t counter = 0;
   std::optional<CaptureOptions> capture_options;
-  Map record_map;
-  Locked<HashMap<std::string, NamedRecord>> named_map;
+  TextKeyed<PlainRecord> record_map;
+  TextKeyed<NamedRecord> named_map;
   TextCache cache;
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::mean_value};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::mean_value};
   Locked<CountHistory> smoothed_history{256, sum_values};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map;
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map;
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[3] = {};
 };
 
@@ -274,17 +265,17 @@ class CertInspector : public kit::Module<CertInspector> {
   CertInspector();
   ~CertInspector();
 
-  Locked<HashMap<std::string, CertRecord>> record_map_a;
-  Locked<HashMap<std::string, TextPair>> record_map_b;
+  TextKeyed<CertRecord> record_map_a;
+  TextKeyed<TextPair> record_map_b;
   TextCache cache{50000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_positive};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_positive};
   Locked<FloatCounts> smoothed_history{64, count_floats};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{50000, seconds(86400)};
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000, seconds(86400)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[7] = {};
   std::uint32_t setting_a = 2048;
   std::vector<std::string> weak_signature_algorithms;
@@ -297,17 +288,17 @@ class ConnectionTracker : public kit::Module<ConnectionTracker, kit::NoAlerts> {
   explicit ConnectionTracker(std::uint64_t capacity);
   ~ConnectionTracker();
 
-  Bounded bounded_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map;
   TextCache cache;
-  Ring bucket_ring{6, 10};
-  Window sample_window{4096, reduce::mean_value};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 10};
+  Locked<SampleWindow<>> sample_window{4096, reduce::mean_value};
   Locked<FloatCounts> smoothed_history{64, count_floats};
-  Rows row_table;
-  Texts text_map;
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[6] = {};
-  Map record_map;
+  TextKeyed<PlainRecord> record_map;
 };
 
 struct GeoRecord {
@@ -327,17 +318,17 @@ class GeoIpFilter : public kit::Module<GeoIpFilter> {
   ~GeoIpFilter();
 
   TextSet text_set_a, text_set_b, text_set_c;
-  Locked<HashMap<std::string, GeoRecord>> record_map_a;
-  Locked<HashMap<std::string, AsnRecord>> record_map_b;
+  TextKeyed<GeoRecord> record_map_a;
+  TextKeyed<AsnRecord> record_map_b;
   TextCache cache{100000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_positive};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_positive};
   Locked<FloatCounts> smoothed_history{64, count_floats};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{100000, seconds(86400)};
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{100000, seconds(86400)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[4] = {};
 };
 
@@ -348,19 +339,19 @@ class NetRateLimiter : public kit::Module<NetRateLimiter, kit::NoAlerts> {
   NetRateLimiter(double setting_a, double setting_b, std::uint64_t capacity);
   ~NetRateLimiter();
 
-  Bounded bounded_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map;
   TextCache cache;
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_positive};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_positive};
   Locked<FloatCounts> smoothed_history{64, count_floats};
-  Rows row_table;
-  Texts text_map;
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   double setting_a;
   double setting_b;
   std::uint64_t counters[4] = {};
-  Map record_map;
+  TextKeyed<PlainRecord> record_map;
 };
 
 struct PortClass {
@@ -384,15 +375,15 @@ class ProtocolClassifier : public kit::Module<ProtocolClassifier> {
 
   HashMap<std::uint16_t, std::uint8_t> port_classes;
   TextCache cache{5000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_above_half_or_zero};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_above_half_or_zero};
   Locked<SmoothedHistory<float, HalfCounts>> smoothed_history{128, count_above_half};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{50000, seconds(300)};
-  Audit audit_state;
-  TextList text_list;
-  Map record_map;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000, seconds(300)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
+  TextKeyed<PlainRecord> record_map;
   std::uint64_t counters[6] = {};
 };
 
@@ -403,17 +394,17 @@ class TsComponent : public kit::Module<TsComponent, kit::NoAlerts> {
   TsComponent();
   ~TsComponent();
 
-  Locked<std::vector<NamedRecord>> record_list;
-  Map record_map;
+  List<NamedRecord> record_list;
+  TextKeyed<PlainRecord> record_map;
   TextCache cache{5000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::percent_positive};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::percent_positive};
   Locked<FloatCounts> smoothed_history{64, count_floats};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{50000, seconds(300)};
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{50000, seconds(300)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[3] = {};
 };
 
@@ -434,21 +425,21 @@ class VpnDetector : public kit::Module<VpnDetector, kit::NoAlerts> {
   VpnDetector();
   ~VpnDetector();
 
-  Map record_map;
+  TextKeyed<PlainRecord> record_map;
   TextCache cache{10000};
-  Ring bucket_ring{6, 64};
-  Window sample_window{4096, reduce::mean_value};
+  Locked<BucketRing<NumericRecord>> bucket_ring{6, 64};
+  Locked<SampleWindow<>> sample_window{4096, reduce::mean_value};
   Locked<FloatCounts> smoothed_history{64, latest_run_length};
-  Rows row_table;
-  Texts text_map;
-  Bounded bounded_map{10000, seconds(3600)};
-  Audit audit_state;
-  TextList text_list;
+  Locked<RowTable> row_table;
+  Locked<TextMap> text_map;
+  Locked<BoundedMap<std::string, PlainRecord>> bounded_map{10000, seconds(3600)};
+  Locked<AuditState> audit_state;
+  List<std::string> text_list;
   std::uint64_t counters[4] = {1, 0, 0, 0};
   std::vector<TunnelPort> vpn_ports;
   std::vector<std::string> vpn_providers;
-  Locked<std::vector<IpAddress>> addresses;
-  Locked<std::vector<NamedRecord>> record_list;
+  List<IpAddress> addresses;
+  List<NamedRecord> record_list;
 };
 
 }  // namespace kavranel::network

@@ -85,7 +85,7 @@ class ServiceAvailability : public kit::Module<ServiceAvailability> {
   ServiceAvailability();
   ~ServiceAvailability();
 
-  Locked<HashMap<std::string, ServiceRecord>> keyed_records;
+  TextKeyed<ServiceRecord> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -98,7 +98,7 @@ class PerformanceBaseline : public kit::Module<PerformanceBaseline> {
   ~PerformanceBaseline();
 
   Locked<CountMap> keyed_values;
-  Locked<std::vector<BaselineSample>> record_list;
+  List<BaselineSample> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -110,7 +110,7 @@ class PowerMonitor : public kit::Module<PowerMonitor> {
   PowerMonitor();
   ~PowerMonitor();
 
-  Locked<HashMap<std::string, PowerRecord>> keyed_records;
+  TextKeyed<PowerRecord> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -124,8 +124,8 @@ class RunbookEngine : public kit::Module<RunbookEngine> {
   RunbookEngine();
   ~RunbookEngine();
 
-  Locked<HashMap<std::string, Runbook>> keyed_records;
-  Locked<std::vector<RunbookRun>> record_list;
+  TextKeyed<Runbook> keyed_records;
+  List<RunbookRun> record_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};
@@ -142,9 +142,9 @@ class SlaTracker : public kit::Module<SlaTracker> {
   SlaTracker();
   ~SlaTracker();
 
-  Locked<HashMap<std::string, SlaTarget>> keyed_records;
-  Locked<HashMap<std::string, SlaFigures>> keyed_values;
-  Locked<std::vector<SlaBreach>> record_list;
+  TextKeyed<SlaTarget> keyed_records;
+  TextKeyed<SlaFigures> keyed_values;
+  List<SlaBreach> record_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[2] = {};
@@ -157,7 +157,7 @@ class TicketIntegrator : public kit::Module<TicketIntegrator> {
   TicketIntegrator();
   ~TicketIntegrator();
 
-  Locked<std::vector<Ticket>> record_list;
+  List<Ticket> record_list;
   NumberCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };

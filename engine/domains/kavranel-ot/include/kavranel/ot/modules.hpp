@@ -8,8 +8,6 @@
 
 namespace kavranel::ot {
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 // Registers three components; only the first is charged, by the cache.
 class ScadaMonitor : public kit::Module<ScadaMonitor> {
  public:
@@ -23,9 +21,9 @@ class ScadaMonitor : public kit::Module<ScadaMonitor> {
 
   TextCache cache{sizes.cache_capacity};
   kit::ShapedBlocks<kit::no_text_list> blocks{sizes, &smooth::slow_ewma_smooth};
-  Map map_1, map_2, map_3;
+  TextKeyed<PlainRecord> map_1, map_2, map_3;
   std::uint64_t counters[5] = {};
-  Map map_4;
+  TextKeyed<PlainRecord> map_4;
   std::uint64_t more_counters[2] = {};
 };
 
@@ -35,7 +33,7 @@ class SerialMonitor : public kit::Module<SerialMonitor> {
   SerialMonitor();
   ~SerialMonitor();
 
-  Map map_1;
+  TextKeyed<PlainRecord> map_1;
   TextCache cache{1000};
   std::uint64_t counters[2] = {};
 };
@@ -49,7 +47,7 @@ class PlcIntegrity : public kit::Module<PlcIntegrity> {
   PlcIntegrity();
   ~PlcIntegrity();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -64,7 +62,7 @@ class SafetyValidator : public kit::Module<SafetyValidator> {
   SafetyValidator();
   ~SafetyValidator();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};

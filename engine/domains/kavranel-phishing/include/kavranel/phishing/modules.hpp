@@ -33,9 +33,6 @@ struct TextRecord {
   std::string text;
 };
 
-using TextSet = Locked<HashSet<std::string>>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class LookalikeDomain : public kit::Module<LookalikeDomain> {
  public:
   static constexpr auto budget =
@@ -46,7 +43,7 @@ class LookalikeDomain : public kit::Module<LookalikeDomain> {
   ~LookalikeDomain();
 
   TextSet text_set;
-  Locked<std::vector<TextPair>> entries;
+  List<TextPair> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -59,11 +56,11 @@ class LinkScanner : public kit::Module<LinkScanner> {
   ~LinkScanner();
 
   Regex ip_host_re, data_html_re, punycode_re, double_ext_re, userinfo_re, redirect_param_re;
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextSet text_set;
   TextCache cache{200000};
   std::uint64_t counters[3] = {};
-  Map secondary_map;
+  TextKeyed<PlainRecord> secondary_map;
 };
 
 class QrScanner : public kit::Module<QrScanner> {
@@ -72,7 +69,7 @@ class QrScanner : public kit::Module<QrScanner> {
   QrScanner();
   ~QrScanner();
 
-  Locked<std::vector<TextRecord>> entries;
+  List<TextRecord> entries;
   TextCache cache{10000};
   std::uint64_t counter = 0;
 };
@@ -86,7 +83,7 @@ class VishingDetector : public kit::Module<VishingDetector> {
   VishingDetector();
   ~VishingDetector();
 
-  Map primary_map;
+  TextKeyed<PlainRecord> primary_map;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};

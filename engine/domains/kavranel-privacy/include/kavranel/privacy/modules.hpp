@@ -17,9 +17,7 @@
 
 namespace kavranel::privacy {
 
-using kit::Record, kit::TextKeyed, kit::List;
-using Full = kit::PairFull;
-using CountingFull = kit::PairCountingFull;
+using kit::Record;
 
 struct TrackerRow {
   std::string_view host;
@@ -79,7 +77,7 @@ class DsarHandler : public kit::Module<DsarHandler> {
 
   List<Record<2>> requests;
   TextCache cache{sizes.cache_capacity};
-  CountingFull blocks{sizes};
+  kit::PairCountingFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -116,14 +114,14 @@ class TrackerBlocker : public kit::Module<TrackerBlocker> {
   TrackerBlocker();
   ~TrackerBlocker();
 
-  Locked<HashSet<std::string>> trackers;
+  TextSet trackers;
   TextKeyed<std::string> categories;
   TextKeyed<std::uint64_t> blocked;
   TextKeyed<std::uint64_t> allowed;
   TextKeyed<std::vector<Record<1>>> sightings;
   List<Record<2>> decisions;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes, smooth::ewma_smooth_95};
+  kit::PairFull blocks{sizes, smooth::ewma_smooth_95};
   std::uint64_t counters[4] = {};
 };
 

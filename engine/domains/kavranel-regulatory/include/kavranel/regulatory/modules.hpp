@@ -13,8 +13,7 @@
 
 namespace kavranel::regulatory {
 
-using kit::Record, kit::TextKeyed, kit::List;
-using Full = kit::PairFull;
+using kit::Record;
 
 struct PciRequirementRow {
   std::string_view number;
@@ -64,7 +63,7 @@ class GdprMapper : public kit::Module<GdprMapper> {
   TextKeyed<Record<3, 0, 5>> processing_activities;
   TextKeyed<Record<1, 0, 1>> lawful_bases;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[7] = {};
   TextKeyed<std::uint64_t> article_hits;
   TextKeyed<std::uint64_t> subject_requests;
@@ -82,7 +81,7 @@ class LegalHold : public kit::Module<LegalHold> {
   TextKeyed<Record<2, 0, 2>> holds;
   TextKeyed<NumericRecord> custodians;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
 };
 
@@ -100,7 +99,7 @@ class CrossBorder : public kit::Module<CrossBorder> {
   TextKeyed<TransferTally> flows;
   TextKeyed<std::uint64_t> volumes;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[5] = {};
 };
 
@@ -116,7 +115,7 @@ class GdprMonitor : public kit::Module<GdprMonitor> {
   TextKeyed<std::vector<Record<2>>> consents;
   TextKeyed<Record<3, 0, 1>> breaches;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 
@@ -135,7 +134,7 @@ class HipaaMonitor : public kit::Module<HipaaMonitor> {
   TextKeyed<NumericRecord> safeguards;
   TextKeyed<std::uint64_t> disclosures;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes, smooth::ewma_smooth_95};
+  kit::PairFull blocks{sizes, smooth::ewma_smooth_95};
   TextKeyed<std::uint64_t> user_access;
   TextKeyed<std::uint64_t> record_access;
   std::uint64_t counters[6] = {};
@@ -153,7 +152,7 @@ class PciScanner : public kit::Module<PciScanner> {
   TextKeyed<Record<3>> assets;
   TextKeyed<PciRequirement> requirements;
   TextCache cache{sizes.cache_capacity};
-  Full blocks{sizes};
+  kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
 };
 

@@ -13,7 +13,6 @@
 
 namespace kavranel::resilience {
 
-
 enum class ThreatCategory : std::uint8_t {
   Ransomware = 0,
   Malware = 1,
@@ -101,9 +100,9 @@ class AutoQuarantine : public kit::Module<AutoQuarantine> {
   AutoQuarantine();
   ~AutoQuarantine();
 
-  Locked<HashMap<std::string, QuarantineRecord>> keyed_records;
-  kit::TextSet text_set_a;
-  kit::TextSet text_set_b;
+  TextKeyed<QuarantineRecord> keyed_records;
+  TextSet text_set_a;
+  TextSet text_set_b;
   Locked<HashMap<ThreatCategory, QuarantineLevel>> level_table;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth};
@@ -125,12 +124,12 @@ class KillSwitch : public kit::Module<KillSwitch> {
   KillSwitch();
   ~KillSwitch();
 
-  kit::TextSet text_set_a;
-  kit::TextSet text_set_b;
-  Locked<HashMap<std::string, std::string>> text_pairs;
-  Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
-  Locked<std::vector<KillAction>> record_list;
-  kit::TextSet text_set_c;
+  TextSet text_set_a;
+  TextSet text_set_b;
+  TextKeyed<std::string> text_pairs;
+  TextKeyed<std::vector<std::string>> text_lists;
+  List<KillAction> record_list;
+  TextSet text_set_c;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<3>> blocks{sizes, smooth::ewma_smooth_80};
   Locked<CountMap> extra_numbers_1;
@@ -154,7 +153,7 @@ class DrTester : public kit::Module<DrTester> {
   DrTester();
   ~DrTester();
 
-  Locked<std::vector<DrTestRun>> record_list;
+  List<DrTestRun> record_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth};
   Locked<CountMap> extra_numbers_1;
@@ -175,9 +174,9 @@ class RollbackEngine : public kit::Module<RollbackEngine> {
   RollbackEngine();
   ~RollbackEngine();
 
-  Locked<HashMap<std::string, std::vector<Snapshot>>> keyed_record_lists;
+  TextKeyed<std::vector<Snapshot>> keyed_record_lists;
   Locked<CountMap> keyed_numbers;
-  Locked<std::vector<RollbackRecord>> record_list;
+  List<RollbackRecord> record_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<2>> blocks{sizes, smooth::ewma_smooth_85};
   Locked<CountMap> extra_numbers_1;

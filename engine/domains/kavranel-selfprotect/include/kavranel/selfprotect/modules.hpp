@@ -9,8 +9,6 @@
 
 namespace kavranel::selfprotect {
 
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 class BinaryIntegrity : public kit::Module<BinaryIntegrity> {
  public:
   static constexpr auto budget =
@@ -20,7 +18,7 @@ class BinaryIntegrity : public kit::Module<BinaryIntegrity> {
   BinaryIntegrity();
   ~BinaryIntegrity();
 
-  Map map_1, map_2;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -38,7 +36,7 @@ class AntiTampering : public kit::Module<AntiTampering> {
   AntiTampering();
   ~AntiTampering();
 
-  Locked<std::vector<PlainRecord>> record_list;
+  List<PlainRecord> record_list;
   TextCache cache{sizes.cache_capacity};
   std::uint64_t counters[2] = {};
   kit::ShapedBlocks<kit::text_map_first, kit::Counting> blocks{sizes};
@@ -53,7 +51,7 @@ class ConfigProtection : public kit::Module<ConfigProtection> {
   ConfigProtection();
   ~ConfigProtection();
 
-  Map map_1, map_2, map_3;
+  TextKeyed<PlainRecord> map_1, map_2, map_3;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[3] = {};
@@ -73,12 +71,12 @@ class SecureUpdates : public kit::Module<SecureUpdates> {
   SecureUpdates();
   ~SecureUpdates();
 
-  Locked<std::vector<PlainRecord>> record_list;
-  Map map_1, map_2;
+  List<PlainRecord> record_list;
+  TextKeyed<PlainRecord> map_1, map_2;
   TextCache cache{sizes.cache_capacity};
   kit::FullBlocks<> blocks{sizes};
   std::uint64_t counters[6] = {};
-  Map map_3;
+  TextKeyed<PlainRecord> map_3;
 };
 
 }  // namespace kavranel::selfprotect

@@ -18,11 +18,6 @@
 
 namespace kavranel::siem {
 
-
-// A SIEM component: the budget step, the registry handle and the enabled flag, no alert list.
-template <class Derived>
-using Component = kit::Module<Derived, kit::NoAlerts>;
-
 // The SIEM's own alert record.
 struct SiemAlert {
   std::string id;
@@ -127,7 +122,7 @@ constexpr kit::FullSizes with_retention(kit::FullSizes s, std::uint64_t secs) {
 
 inline constexpr std::uint64_t log_history_limit = 8192;
 
-class SiemCorrelation : public Component<SiemCorrelation> {
+class SiemCorrelation : public kit::Module<SiemCorrelation, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"correlation_cache", 8 * MiB}, kit::Component{"correlation_audit", 256 * KiB});
@@ -139,16 +134,16 @@ class SiemCorrelation : public Component<SiemCorrelation> {
   SiemCorrelation();
   ~SiemCorrelation();
 
-  Locked<std::vector<CorrelationEvent>> record_list;
-  Locked<HashMap<std::string, CorrelationGroup>> keyed_records;
+  List<CorrelationEvent> record_list;
+  TextKeyed<CorrelationGroup> keyed_records;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
-  Locked<std::vector<SiemAlert>> alerts;
+  List<SiemAlert> alerts;
   std::uint64_t size_limit = 10000;
   std::uint64_t counters[2] = {};
 };
 
-class SiemAlertManager : public Component<SiemAlertManager> {
+class SiemAlertManager : public kit::Module<SiemAlertManager, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"alertmgr_cache", 4 * MiB}, kit::Component{"alertmgr_audit", 2 * MiB});
@@ -157,8 +152,8 @@ class SiemAlertManager : public Component<SiemAlertManager> {
   explicit SiemAlertManager(std::uint64_t size);
   ~SiemAlertManager();
 
-  Locked<std::vector<SiemAlert>> alert_list;
-  Locked<HashMap<std::string, AlertFigures>> keyed_values;
+  List<SiemAlert> alert_list;
+  TextKeyed<AlertFigures> keyed_values;
   Locked<CountMap> keyed_numbers;
   PlainCache cache;
   kit::TextFull<CountingRecord<1>> blocks;
@@ -166,7 +161,7 @@ class SiemAlertManager : public Component<SiemAlertManager> {
   std::uint64_t counters[3] = {};
 };
 
-class SiemAuditTrail : public Component<SiemAuditTrail> {
+class SiemAuditTrail : public kit::Module<SiemAuditTrail, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"audit_trail_cache", 16 * MiB},
                                              kit::Component{"audit_trail_compressed", 4 * MiB});
@@ -176,7 +171,7 @@ class SiemAuditTrail : public Component<SiemAuditTrail> {
   explicit SiemAuditTrail(std::uint64_t size);
   ~SiemAuditTrail();
 
-  Locked<std::vector<AuditEntry>> record_list;
+  List<AuditEntry> record_list;
   PlainCache cache;
   kit::TextFull<> blocks;
   std::uint64_t size_limit;
@@ -184,7 +179,7 @@ class SiemAuditTrail : public Component<SiemAuditTrail> {
   std::uint64_t counters[2] = {};
 };
 
-class SiemCompliance : public Component<SiemCompliance> {
+class SiemCompliance : public kit::Module<SiemCompliance, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"compliance_cache", 8 * MiB}, kit::Component{"compliance_audit", 256 * KiB});
@@ -196,15 +191,15 @@ class SiemCompliance : public Component<SiemCompliance> {
   explicit SiemCompliance(std::uint64_t size);
   ~SiemCompliance();
 
-  Locked<std::vector<ComplianceFinding>> record_list;
+  List<ComplianceFinding> record_list;
   std::uint64_t size_limit;
-  Locked<HashMap<std::string, HashMap<std::string, std::vector<std::string>>>> nested_map;
+  TextKeyed<HashMap<std::string, std::vector<std::string>>> nested_map;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks;
   std::uint64_t counters[1] = {};
 };
 
-class SiemDashboardData : public Component<SiemDashboardData> {
+class SiemDashboardData : public kit::Module<SiemDashboardData, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"dashboard_data", 2 * MiB});
   static constexpr std::uint64_t cache_capacity = 10000;
@@ -213,13 +208,13 @@ class SiemDashboardData : public Component<SiemDashboardData> {
 
   Locked<CountMap> keyed_numbers;
   Locked<CountMap> keyed_numbers_2;
-  Locked<std::vector<std::uint64_t>> number_list;
+  List<std::uint64_t> number_list;
   PlainCache cache{cache_capacity};
   std::uint64_t size_limit = 10000;
   std::uint64_t counters[6] = {};
 };
 
-class SiemLogCollector : public Component<SiemLogCollector> {
+class SiemLogCollector : public kit::Module<SiemLogCollector, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"log_collector_cache", 16 * MiB},
                                              kit::Component{"log_collector_audit", 4 * MiB});
@@ -229,11 +224,11 @@ class SiemLogCollector : public Component<SiemLogCollector> {
   explicit SiemLogCollector(std::uint64_t size);
   ~SiemLogCollector();
 
-  Locked<std::vector<std::pair<std::string, std::uint64_t>>> pair_list;
-  Locked<std::vector<SiemEntry>> entry_list;
+  List<std::pair<std::string, std::uint64_t>> pair_list;
+  List<SiemEntry> entry_list;
   Locked<CountMap> keyed_numbers;
   Locked<CountMap> keyed_numbers_2;
-  Locked<HashMap<std::string, SourceFigures>> keyed_records;
+  TextKeyed<SourceFigures> keyed_records;
   std::uint64_t size_limit;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<3>> blocks;
@@ -246,7 +241,7 @@ class SiemLogCollector : public Component<SiemLogCollector> {
   bool extra_flag = false;
 };
 
-class SiemForwarder : public Component<SiemForwarder> {
+class SiemForwarder : public kit::Module<SiemForwarder, kit::NoAlerts> {
  public:
   static constexpr auto budget =
       kit::budget(kit::Component{"forwarder_cache", 8 * MiB}, kit::Component{"forwarder_audit", 256 * KiB});
@@ -255,27 +250,27 @@ class SiemForwarder : public Component<SiemForwarder> {
   explicit SiemForwarder(std::uint64_t size);
   ~SiemForwarder();
 
-  Locked<std::vector<ForwardTarget>> pair_records;
-  Locked<std::vector<SiemEntry>> entry_list;
+  List<ForwardTarget> pair_records;
+  List<SiemEntry> entry_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks;
   std::uint64_t size_limit;
   std::uint64_t counters[2] = {};
 };
 
-class SiemLogParser : public Component<SiemLogParser> {
+class SiemLogParser : public kit::Module<SiemLogParser, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"log_parser", 2 * MiB});
   static constexpr std::uint64_t cache_capacity = 10000;
   SiemLogParser();
   ~SiemLogParser();
 
-  Locked<std::vector<ParserRule>> record_list;
+  List<ParserRule> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
 
-class SiemLogStorage : public Component<SiemLogStorage> {
+class SiemLogStorage : public kit::Module<SiemLogStorage, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"log_storage_cache", 32 * MiB},
                                              kit::Component{"log_storage_audit", 1 * MiB});
@@ -284,7 +279,7 @@ class SiemLogStorage : public Component<SiemLogStorage> {
   SiemLogStorage(std::uint64_t size, std::uint64_t retention_secs);
   ~SiemLogStorage();
 
-  Locked<std::vector<SiemEntry>> entry_list;
+  List<SiemEntry> entry_list;
   PlainCache cache;
   kit::TextFull<> blocks;
   std::uint64_t size_limit;
@@ -292,14 +287,14 @@ class SiemLogStorage : public Component<SiemLogStorage> {
   std::uint64_t counters[2] = {};
 };
 
-class SiemReportGenerator : public Component<SiemReportGenerator> {
+class SiemReportGenerator : public kit::Module<SiemReportGenerator, kit::NoAlerts> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"report_generator", 4 * MiB});
   // The size is the cache's capacity.
   explicit SiemReportGenerator(std::uint64_t size);
   ~SiemReportGenerator();
 
-  Locked<std::vector<ReportRecord>> record_list;
+  List<ReportRecord> record_list;
   PlainCache cache;
   std::uint64_t size_limit;
 };

@@ -17,9 +17,6 @@ struct CampaignRecord {
   std::string name, template_id, sender, landing_page;
 };
 
-using TextSet = Locked<HashSet<std::string>>;
-using StringMap = Locked<HashMap<std::string, std::string>>;
-
 class OsintMonitor : public kit::Module<OsintMonitor> {
  public:
   static constexpr auto budget =
@@ -28,7 +25,7 @@ class OsintMonitor : public kit::Module<OsintMonitor> {
   OsintMonitor();
   ~OsintMonitor();
 
-  Locked<std::vector<TextTriple>> entries;
+  List<TextTriple> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -52,8 +49,8 @@ class DeepfakeDetector : public kit::Module<DeepfakeDetector> {
   Locked<FloatHistory> history{64u, &smooth::slow_ewma_smooth};
   Locked<RowTable> rows;
   Locked<BoundedMap<std::string, PlainRecord>> records{10000u};
-  Locked<std::vector<PlainRecord>> analyses;
-  StringMap map_1, map_2;
+  List<PlainRecord> analyses;
+  TextKeyed<std::string> map_1, map_2;
   std::uint64_t counters[4] = {};
 };
 
@@ -66,8 +63,8 @@ class AwarenessTracker : public kit::Module<AwarenessTracker> {
   AwarenessTracker();
   ~AwarenessTracker();
 
-  Locked<HashMap<std::string, std::pair<std::string, std::vector<PlainRecord>>>> map_1;
-  StringMap map_2;
+  TextKeyed<std::pair<std::string, std::vector<PlainRecord>>> map_1;
+  TextKeyed<std::string> map_2;
   Locked<HashMap<std::uint64_t, NumericRecord>> map_3;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
@@ -83,8 +80,8 @@ class ImpersonationDetector : public kit::Module<ImpersonationDetector> {
   ImpersonationDetector();
   ~ImpersonationDetector();
 
-  StringMap map_1;
-  Locked<std::vector<TextTriple>> entries;
+  TextKeyed<std::string> map_1;
+  List<TextTriple> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -99,11 +96,11 @@ class PhishingSimulator : public kit::Module<PhishingSimulator> {
   PhishingSimulator();
   ~PhishingSimulator();
 
-  Locked<HashMap<std::string, CampaignRecord>> campaigns;
-  Locked<HashMap<std::string, TextPair>> targets;
+  TextKeyed<CampaignRecord> campaigns;
+  TextKeyed<TextPair> targets;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
-  StringMap results;
+  TextKeyed<std::string> results;
   std::uint64_t counters[5] = {};
 };
 
@@ -117,8 +114,8 @@ class PretextingDetect : public kit::Module<PretextingDetect> {
   ~PretextingDetect();
 
   TextSet text_set;
-  Locked<std::vector<TextTriple>> entries;
-  StringMap map_1;
+  List<TextTriple> entries;
+  TextKeyed<std::string> map_1;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};

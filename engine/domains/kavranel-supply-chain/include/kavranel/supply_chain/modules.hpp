@@ -51,9 +51,6 @@ inline constexpr std::array<VulnerablePackage, 15> vulnerable_package_table{{
     {"hyper", "0.14.24", "CVE-2023-26964", 2},
 }};
 
-using TextSet = Locked<HashSet<std::string>>;
-using Map = Locked<HashMap<std::string, PlainRecord>>;
-
 constexpr kit::FullSizes counting_sizes(Reducer reducer, std::int64_t retention_secs) {
   return {.cache_capacity = 10000,
           .reducer = reducer,
@@ -68,7 +65,7 @@ class SbomManager : public kit::Module<SbomManager> {
   SbomManager();
   ~SbomManager();
 
-  Map components;
+  TextKeyed<PlainRecord> components;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
@@ -92,7 +89,7 @@ class ArtifactVerifier : public kit::Module<ArtifactVerifier> {
   ArtifactVerifier();
   ~ArtifactVerifier();
 
-  Map attestations;
+  TextKeyed<PlainRecord> attestations;
   TextSet trusted_builders;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
@@ -105,8 +102,8 @@ class BuildIntegrity : public kit::Module<BuildIntegrity> {
   BuildIntegrity();
   ~BuildIntegrity();
 
-  Locked<std::vector<TextPair>> steps;
-  Map builds;
+  List<TextPair> steps;
+  TextKeyed<PlainRecord> builds;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};
@@ -118,8 +115,8 @@ class DependencyScanner : public kit::Module<DependencyScanner> {
   DependencyScanner();
   ~DependencyScanner();
 
-  Locked<std::vector<TextPair>> dependencies;
-  Locked<std::vector<VulnerablePackage>> vulnerable_packages;
+  List<TextPair> dependencies;
+  List<VulnerablePackage> vulnerable_packages;
   std::uint64_t counters[2] = {};
   TextCache cache{sizes.cache_capacity};
   kit::PairCountingFull blocks{sizes};

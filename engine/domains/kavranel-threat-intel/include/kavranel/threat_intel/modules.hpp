@@ -11,7 +11,6 @@
 
 namespace kavranel::threat_intel {
 
-
 struct StixObject {
   std::string type;
   std::string id;
@@ -78,7 +77,7 @@ class StixParser : public kit::Module<StixParser> {
   StixParser();
   ~StixParser();
 
-  Locked<std::vector<StixObject>> record_list;
+  List<StixObject> record_list;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[1] = {};
 };
@@ -90,7 +89,7 @@ class EnrichmentEngine : public kit::Module<EnrichmentEngine> {
   EnrichmentEngine();
   ~EnrichmentEngine();
 
-  Locked<HashMap<std::string, Enrichment>> keyed_records;
+  TextKeyed<Enrichment> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[1] = {};
 };
@@ -107,7 +106,7 @@ class FeedManager : public kit::Module<FeedManager> {
   FeedManager();
   ~FeedManager();
 
-  Locked<HashMap<std::string, Feed>> keyed_records;
+  TextKeyed<Feed> keyed_records;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[1] = {};
@@ -122,7 +121,7 @@ class IocStore : public kit::Module<IocStore> {
   IocStore();
   ~IocStore();
 
-  Locked<HashMap<std::string, Ioc>> keyed_records;
+  TextKeyed<Ioc> keyed_records;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[3] = {};
@@ -140,8 +139,8 @@ class ReputationEngine : public kit::Module<ReputationEngine> {
   ReputationEngine();
   ~ReputationEngine();
 
-  Locked<HashMap<std::string, Reputation>> keyed_records;
-  Locked<HashMap<std::string, ReputationFigures>> keyed_values;
+  TextKeyed<Reputation> keyed_records;
+  TextKeyed<ReputationFigures> keyed_values;
   Locked<CountMap> keyed_numbers;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth_slow};
@@ -155,7 +154,7 @@ class SharingHub : public kit::Module<SharingHub> {
   SharingHub();
   ~SharingHub();
 
-  Locked<HashMap<std::string, SharingPartner>> keyed_records;
+  TextKeyed<SharingPartner> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -173,10 +172,10 @@ class ThreatCorrelator : public kit::Module<ThreatCorrelator> {
   explicit ThreatCorrelator(std::uint64_t param);
   ~ThreatCorrelator();
 
-  Locked<HashMap<std::string, std::vector<std::string>>> text_lists;
+  TextKeyed<std::vector<std::string>> text_lists;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<> blocks{sizes, smooth::ewma_smooth};
-  Locked<std::vector<Correlation>> record_list;
+  List<Correlation> record_list;
   std::uint64_t counters[2] = {};
   std::uint64_t param;
 };

@@ -9,7 +9,6 @@
 
 namespace kavranel::time {
 
-
 struct NtpServerRecord {
   std::string server;
   std::string reference_id;
@@ -55,7 +54,7 @@ class NtpIntegrity : public kit::Module<NtpIntegrity> {
   NtpIntegrity();
   ~NtpIntegrity();
 
-  Locked<HashMap<std::string, NtpServerRecord>> keyed_records;
+  TextKeyed<NtpServerRecord> keyed_records;
   PlainCache cache{cache_capacity};
   std::uint64_t counters[2] = {};
 };
@@ -70,8 +69,8 @@ class TimestampValidator : public kit::Module<TimestampValidator> {
   explicit TimestampValidator(std::uint64_t size);
   ~TimestampValidator();
 
-  Locked<HashMap<std::string, TimestampFigures>> keyed_values;
-  Locked<std::vector<TimestampCheck>> record_list;
+  TextKeyed<TimestampFigures> keyed_values;
+  List<TimestampCheck> record_list;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<CountingRecord<1>> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t size_limit;
@@ -87,8 +86,8 @@ class NtpMonitor : public kit::Module<NtpMonitor> {
   NtpMonitor();
   ~NtpMonitor();
 
-  Locked<HashMap<std::string, NtpPeer>> keyed_records;
-  Locked<HashMap<std::string, NtpSampleSeries>> keyed_number_lists;
+  TextKeyed<NtpPeer> keyed_records;
+  TextKeyed<NtpSampleSeries> keyed_number_lists;
   PlainCache cache{sizes.cache_capacity};
   kit::TextFull<TextListRecord> blocks{sizes, smooth::ewma_smooth};
   std::uint64_t counters[11] = {};

@@ -14,8 +14,6 @@
 
 namespace kavranel::vpn {
 
-using TextSet = Locked<HashSet<std::string>>;
-
 // Public services that test for DNS and IP leaks or report the caller's address, then the host
 // prefixes of advertising, tracking, telemetry and analytics endpoints.
 inline constexpr std::array<std::string_view, 9> split_tunnel_hosts{
@@ -41,7 +39,7 @@ class TunnelMonitor : public kit::Module<TunnelMonitor> {
   TunnelMonitor();
   ~TunnelMonitor();
 
-  Locked<HashMap<std::string, TunnelRecord>> record_map;
+  TextKeyed<TunnelRecord> record_map;
   TextCache cache{10000};
   std::uint64_t counter = 0;
 };
@@ -62,7 +60,7 @@ class LeakDetector : public kit::Module<LeakDetector> {
   LeakDetector();
   ~LeakDetector();
 
-  Locked<std::vector<LeakRecord>> record_list;
+  List<LeakRecord> record_list;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };
@@ -73,7 +71,7 @@ class VpnAccessController : public kit::Module<VpnAccessController> {
   ~VpnAccessController();
 
   TextSet text_set_a, text_set_b;
-  Locked<HashMap<std::string, AccessRecord>> record_map;
+  TextKeyed<AccessRecord> record_map;
   TextCache cache{10000};
   std::uint64_t counters[2] = {};
 };

@@ -47,8 +47,6 @@ struct ScanTarget {
   std::int64_t last_scan = 0;
 };
 
-using PlainMap = Locked<HashMap<std::string, PlainRecord>>;
-
 class CveDatabase : public kit::Module<CveDatabase> {
  public:
   static constexpr auto budget =
@@ -57,7 +55,7 @@ class CveDatabase : public kit::Module<CveDatabase> {
   CveDatabase();
   ~CveDatabase();
 
-  Locked<HashMap<std::string, CveEntry>> entries;
+  TextKeyed<CveEntry> entries;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counter = 0;
@@ -69,7 +67,7 @@ class ExploitDetector : public kit::Module<ExploitDetector> {
   ExploitDetector();
   ~ExploitDetector();
 
-  Locked<std::vector<ExploitRecord>> exploits;
+  List<ExploitRecord> exploits;
   TextCache cache{50000};
   std::uint64_t counter = 0;
 };
@@ -85,7 +83,7 @@ class PatchManager : public kit::Module<PatchManager> {
   PatchManager();
   ~PatchManager();
 
-  Locked<HashMap<std::string, PatchRecord>> patches;
+  TextKeyed<PatchRecord> patches;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counter = 0;
@@ -100,8 +98,8 @@ class RemediationEngine : public kit::Module<RemediationEngine> {
   RemediationEngine();
   ~RemediationEngine();
 
-  Locked<HashMap<std::string, RemediationTask>> tasks;
-  PlainMap progress;
+  TextKeyed<RemediationTask> tasks;
+  TextKeyed<PlainRecord> progress;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -115,8 +113,8 @@ class RiskScorer : public kit::Module<RiskScorer> {
   RiskScorer();
   ~RiskScorer();
 
-  Locked<HashMap<std::string, RiskEntry>> scores;
-  PlainMap assets;
+  TextKeyed<RiskEntry> scores;
+  TextKeyed<PlainRecord> assets;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[2] = {};
@@ -131,13 +129,13 @@ class VulnScanner : public kit::Module<VulnScanner> {
   VulnScanner();
   ~VulnScanner();
 
-  Locked<HashMap<std::string, Finding>> findings;
-  Locked<HashMap<std::string, ScanTarget>> targets;
-  Locked<HashMap<std::string, HashSet<std::string>>> open_ports;
+  TextKeyed<Finding> findings;
+  TextKeyed<ScanTarget> targets;
+  TextKeyed<HashSet<std::string>> open_ports;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[11] = {};
-  Locked<HashMap<std::string, std::uint64_t>> scan_counts;
+  Locked<CountMap> scan_counts;
 };
 
 }  // namespace kavranel::vuln

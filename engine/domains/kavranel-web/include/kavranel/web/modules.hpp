@@ -46,8 +46,6 @@ struct ThreeTexts {
   std::uint64_t count = 0;
 };
 
-using TextSet = Locked<HashSet<std::string>>;
-
 class WafEngine : public kit::Module<WafEngine> {
  public:
   static constexpr auto budget = kit::budget(kit::Component{"waf_engine", 4 * MiB});
@@ -55,7 +53,7 @@ class WafEngine : public kit::Module<WafEngine> {
   ~WafEngine();
 
   std::vector<WafRule> rules;
-  Locked<HashMap<std::string, NumericRecord>> clients;
+  TextKeyed<NumericRecord> clients;
   std::uint64_t rate_limit = 100;
   std::uint64_t rate_window_secs = 60;
   TextSet blocked_ips, allowed_ips;
@@ -82,7 +80,7 @@ class BotDetector : public kit::Module<BotDetector> {
   ~BotDetector();
 
   Locked<CountMap> request_counts;
-  Locked<HashMap<std::string, ThreeTexts>> fingerprints;
+  TextKeyed<ThreeTexts> fingerprints;
   Locked<CountMap> challenge_counts;
   std::uint64_t request_limit;
   TextCache cache{sizes.cache_capacity};
@@ -97,7 +95,7 @@ class ContentScanner : public kit::Module<ContentScanner> {
   ContentScanner();
   ~ContentScanner();
 
-  Locked<std::vector<std::string>> findings;
+  List<std::string> findings;
   TextCache cache{50000};
   std::uint64_t counters[2] = {};
 };
@@ -110,8 +108,8 @@ class SessionProtector : public kit::Module<SessionProtector> {
   SessionProtector();
   ~SessionProtector();
 
-  Locked<HashMap<std::string, FourTexts>> sessions;
-  Locked<HashMap<std::string, std::vector<std::string>>> sessions_by_user;
+  TextKeyed<FourTexts> sessions;
+  TextKeyed<std::vector<std::string>> sessions_by_user;
   Locked<CountMap> token_uses;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
@@ -127,7 +125,7 @@ class SslInspector : public kit::Module<SslInspector> {
   SslInspector();
   ~SslInspector();
 
-  Locked<HashMap<std::string, FourTexts>> certificates;
+  TextKeyed<FourTexts> certificates;
   TextCache cache{sizes.cache_capacity};
   kit::PairFull blocks{sizes};
   std::uint64_t counters[3] = {};
