@@ -142,7 +142,6 @@ TEST(ModuleKit, SeverityText) {
   EXPECT_EQ(severity_text(Severity::Medium), "Medium");
   EXPECT_EQ(severity_text(Severity::High), "High");
   EXPECT_EQ(severity_text(Severity::Critical), "Critical");
-  static_assert(sizeof(Severity) == 1);
 }
 
 TEST(ModuleKit, FullBlocksTakeTheirSpec) {

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <charconv>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 
 namespace kavranel::ai {
 namespace {
+
+using kavranel::domain_test::lines;
 
 constexpr std::string_view kPhrases = R"rows(
 | 1 | "ignore previous instructions" | "instruction_override" | 0.95 |
@@ -114,9 +117,7 @@ constexpr std::string_view kApprovals = R"rows(
 // first pair of quotes (words after it describe the text); "—" stands for an absent value.
 std::vector<std::vector<std::string>> cells(std::string_view table) {
   std::vector<std::vector<std::string>> rows;
-  std::istringstream in{std::string(table)};
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
+  for (const std::string& line : lines(table)) {
     std::vector<std::string> row;
     std::string_view rest(line);
     rest.remove_prefix(1);

@@ -37,15 +37,6 @@ Bounds components_of(const MetricsHandle& registry) {
   return out;
 }
 
-// The golden split of each cache size the domain uses.
-TierCapacities split_of(std::uint64_t capacity) {
-  static const std::map<std::uint64_t, TierCapacities> splits{
-      {5000, {1909, 1180, 1911}},       {10000, {3819, 2360, 3821}},     {20000, {7639, 4721, 7640}},
-      {30000, {11458, 7082, 11460}},    {50000, {19098, 11803, 19099}}, {100000, {38196, 23606, 38198}},
-  };
-  return splits.at(capacity);
-}
-
 TEST(AiBudget, EveryBudgetedCacheSplitsItsCapacity) {
   EXPECT_EQ(cache_tiers<ShadowAiDetector>(), split_of(10000));
   EXPECT_EQ(cache_tiers<ApiKeyMonitor>(), split_of(5000));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,8 @@
 
 namespace kavranel::api {
 namespace {
+
+using namespace kavranel::domain_test;
 
 TEST(ApiModules, GraphqlBlockerSettings) {
   GraphqlBlocker gql(10);
@@ -19,22 +23,16 @@ TEST(ApiModules, GraphqlBlockerSettings) {
   EXPECT_EQ(gql.max_batch, 10u);
   EXPECT_TRUE(gql.introspection_blocked);
   EXPECT_FALSE(gql.allow_unknown);
+  expect_full_settings(gql, {.module = "GraphQL Blocker", .window = 2048, .records = 50000});
   gql.blocks.window.write([](auto& w) {
-    EXPECT_EQ(w.capacity, 2048u);
-    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.5});
     w.add({"b", 1.0});
     EXPECT_DOUBLE_EQ(w.reduce(), 0.5);  // a fraction, not a percentage
   });
   gql.blocks.history.write([](auto& h) {
-    EXPECT_EQ(h.capacity, 128u);
     const double v[] = {2.0};
     h.push(v);
     EXPECT_DOUBLE_EQ(h.state, 0.1);
-  });
-  gql.blocks.records.read([](const auto& r) {
-    EXPECT_EQ(r.max_entries, 50000u);
-    EXPECT_FALSE(r.retention);
   });
 }
 
@@ -46,25 +44,18 @@ struct CountingCase {
 
 template <class M>
 void expect_counting(M& m, const CountingCase& c) {
+  expect_full_settings(
+      m, {.module = c.module, .tiers = split_of(10000), .history = 64, .records = c.records_max, .retention = c.retention});
   SCOPED_TRACE(c.module);
-  EXPECT_EQ(m.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
   m.blocks.window.write([](auto& w) {
-    EXPECT_EQ(w.capacity, 4096u);
-    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.0});
     w.add({"b", 2.0});
     EXPECT_DOUBLE_EQ(w.reduce(), 50.0);
   });
   m.blocks.history.write([](auto& h) {
-    EXPECT_EQ(h.capacity, 64u);
     const std::uint64_t v[] = {9, 9, 9};
     h.push(v);
     EXPECT_EQ(h.state, 3u);
-  });
-  m.blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, c.records_max);
-    ASSERT_TRUE(r.retention);
-    EXPECT_EQ(r.retention->count(), c.retention);
   });
 }
 

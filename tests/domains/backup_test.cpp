@@ -14,13 +14,17 @@ namespace {
 
 using namespace kavranel::domain_test;
 
-TEST(BackupModules, WindowReducers) {
+// The domain's six modules, built afresh for each test.
+struct BackupModules : ::testing::Test {
   const ImmutableBackup immutable;
   const ConfigDrift drift;
   const EncryptionAuditor enc;
   const GoldenImage golden;
   const IntegrityVerifier integ;
   const RetentionManager retention;
+};
+
+TEST_F(BackupModules, WindowReducers) {
   const double nan = std::nan("");
   struct Case {
     std::vector<double> values;
@@ -47,13 +51,7 @@ TEST(BackupModules, WindowReducers) {
   EXPECT_TRUE(std::isnan(reduce_window(enc, {nan, 0.9})));
 }
 
-TEST(BackupModules, BlockSettings) {
-  const ImmutableBackup immutable;
-  const ConfigDrift drift;
-  const EncryptionAuditor enc;
-  const GoldenImage golden;
-  const IntegrityVerifier integ;
-  const RetentionManager retention;
+TEST_F(BackupModules, BlockSettings) {
   struct Expect {
     const kit::PairFull* blocks;
     TierCapacities tiers;
@@ -70,7 +68,7 @@ TEST(BackupModules, BlockSettings) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     const Expect& e = expected[i];
-    EXPECT_EQ(e.tiers, i == 3 ? (TierCapacities{1909, 1180, 1911}) : (TierCapacities{3819, 2360, 3821}));
+    EXPECT_EQ(e.tiers, i == 3 ? split_of(5000) : split_of(10000));
     e.blocks->window.read([&](const auto& w) { EXPECT_EQ(w.capacity, e.window); });
     e.blocks->records.read([&](const auto& r) {
       EXPECT_EQ(r.max_entries, e.records);

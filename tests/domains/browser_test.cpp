@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -11,6 +13,8 @@
 
 namespace kavranel::browser {
 namespace {
+
+using namespace kavranel::domain_test;
 
 TEST(ScriptRules, ThirtyRulesWithStatedLengths) {
   // The length of every pattern as the table states it, in row order.
@@ -76,38 +80,13 @@ TEST(UrlFilterTables, HostsCategoriesAndSuffixes) {
   });
 }
 
-struct BlockCase {
-  const char* module;
-  std::uint64_t history_capacity;
-  std::uint64_t records_max;
-  std::optional<std::int64_t> retention;
-};
-
-template <class B>
-void expect_blocks(const B& blocks, const BlockCase& c) {
-  SCOPED_TRACE(c.module);
-  blocks.window.read([](const auto& w) {
-    EXPECT_EQ(w.capacity, 4096u);
-    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
-  });
-  blocks.history.read([&](const auto& h) { EXPECT_EQ(h.capacity, c.history_capacity); });
-  blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, c.records_max);
-    ASSERT_EQ(r.retention.has_value(), c.retention.has_value());
-    if (c.retention) {
-      EXPECT_EQ(r.retention->count(), *c.retention);
-    }
-  });
-}
-
 TEST(BrowserModules, ContainerSettings) {
-  expect_blocks(DownloadScanner().blocks, {"Download Scanner", 128, 10000, std::nullopt});
-  expect_blocks(CookieGuard().blocks, {"Cookie Guard", 64, 50000, 86400});
-  expect_blocks(ExtensionScanner().blocks, {"Extension Scanner", 64, 50000, 604800});
-  expect_blocks(ScriptAnalyzer().blocks, {"Script Analyzer", 64, 50000, 86400});
-  expect_blocks(UrlFilter().blocks, {"URL Filter", 64, 50000, 86400});
-  EXPECT_EQ(DownloadScanner().cache.capacities(), (TierCapacities{38196, 23606, 38198}));
-  EXPECT_EQ(CookieGuard().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  expect_full_settings(DownloadScanner(), {.module = "Download Scanner", .tiers = split_of(100000)});
+  expect_full_settings(CookieGuard(), {.module = "Cookie Guard", .tiers = split_of(10000), .history = 64,
+                                       .records = 50000, .retention = 86400});
+  expect_full_settings(ExtensionScanner(), {.module = "Extension Scanner", .history = 64, .records = 50000, .retention = 604800});
+  expect_full_settings(ScriptAnalyzer(), {.module = "Script Analyzer", .history = 64, .records = 50000, .retention = 86400});
+  expect_full_settings(UrlFilter(), {.module = "URL Filter", .history = 64, .records = 50000, .retention = 86400});
 }
 
 TEST(BrowserModules, CountingHistoriesCountValues) {

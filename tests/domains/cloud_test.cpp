@@ -43,7 +43,7 @@ TEST(IamAuditor, OwnsAPrivateRegistry) {
 
 TEST(IamAuditor, StateAndIntegerMeanWindow) {
   IamAuditor iam(true);
-  EXPECT_EQ(iam.cache.capacities(), (TierCapacities{1564, 966, 1566}));
+  EXPECT_EQ(iam.cache.capacities(), split_of(4096));
   iam.ring.read([](const auto& r) {
     EXPECT_EQ(r.capacity, 256u);
     EXPECT_EQ(r.window, 16u);

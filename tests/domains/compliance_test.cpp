@@ -77,9 +77,9 @@ TEST(ComplianceModules, WindowsAndDefaults) {
   EXPECT_EQ(reduce_window(gaps, {std::nan("")}), 0.0);
 
   for (auto capacity : {policy.cache.capacities(), gaps.cache.capacities()})
-    EXPECT_EQ(capacity, (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(report.cache.capacities(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(controls.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+    EXPECT_EQ(capacity, split_of(10000));
+  EXPECT_EQ(report.cache.capacities(), split_of(1000));
+  EXPECT_EQ(controls.cache.capacities(), split_of(5000));
   policy.blocks.history.read([](const auto& h) {
     EXPECT_EQ(h.capacity, 128u);
     double x = 0.0;
@@ -103,7 +103,7 @@ TEST(ComplianceModules, WindowsAndDefaults) {
 
 TEST(AuditLogger, LightShapeWithARowTable) {
   const AuditLogger audit;
-  EXPECT_EQ(audit.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(audit.cache.capacities(), split_of(50000));
   audit.rows.read([](const RowTable& rows) {
     EXPECT_EQ(rows.capacity, 64u);
     EXPECT_TRUE(rows.flag);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +13,8 @@
 
 namespace kavranel::container {
 namespace {
+
+using namespace kavranel::domain_test;
 
 TEST(ContainerModules, RegistryGuardTables) {
   const RegistryGuard guard;
@@ -33,7 +37,7 @@ TEST(ContainerModules, RuntimeMonitorSettingsAndReducer) {
   EXPECT_EQ(runtime.anomaly_threshold, 0.9);
   EXPECT_EQ(runtime.memory_ceiling, 4294967296u);
   EXPECT_EQ(runtime.max_processes, 500u);
-  EXPECT_EQ(runtime.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(runtime.cache.capacities(), split_of(50000));
   runtime.blocks.window.write([](auto& w) {
     EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", -3.0});
@@ -48,7 +52,7 @@ TEST(ContainerModules, RuntimeMonitorSettingsAndReducer) {
 
 TEST(ContainerModules, PolicyEnforcerAndSmallCaches) {
   PolicyEnforcer policy;
-  EXPECT_EQ(policy.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+  EXPECT_EQ(policy.cache.capacities(), split_of(5000));
   policy.blocks.window.write([](auto& w) {
     EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.5});
@@ -57,8 +61,8 @@ TEST(ContainerModules, PolicyEnforcerAndSmallCaches) {
   });
   policy.blocks.history.read([](const auto& h) { EXPECT_EQ(h.capacity, 128u); });
   policy.blocks.records.read([](const auto& r) { EXPECT_EQ(r.max_entries, 10000u); });
-  EXPECT_EQ(SecretManager().cache.capacities(), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(ImageScanner().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(SecretManager().cache.capacities(), split_of(5000));
+  EXPECT_EQ(ImageScanner().cache.capacities(), split_of(10000));
   EXPECT_TRUE(policy.alerts().empty());
 }
 

@@ -65,7 +65,7 @@ TEST(QuantumReadiness, FillsItsCacheAndIndexWhenBuilt) {
   const QuantumReadiness m;
   EXPECT_EQ(m.cache.sizes(), (TierCapacities{31, 0, 0}));
   EXPECT_EQ(m.cache.bytes_used(), 1240u);
-  EXPECT_EQ(m.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+  EXPECT_EQ(m.cache.capacities(), split_of(5000));
   EXPECT_TRUE(m.cache.compress_cold());
   EXPECT_TRUE(m.cache.name().empty());
 
@@ -143,7 +143,7 @@ TEST(AlgorithmProfile, ColdTierHoldsTheCompressedJsonForm) {
 // The other three modules
 
 TEST(CryptoModules, CaMonitorCacheSplitsItsCapacity) {
-  EXPECT_EQ(CaMonitor().cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+  EXPECT_EQ(CaMonitor().cache.capacities(), split_of(5000));
 }
 
 TEST(CryptoModules, WindowsHistoriesAndRecords) {

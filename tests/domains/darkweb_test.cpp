@@ -28,10 +28,10 @@ TEST(DarkwebModules, FreshModulesHoldTheirDefaults) {
   const auto exposed = std::make_unique<ExposedServices>();
   const auto breach = std::make_unique<BreachCredentials>();
   const auto ct = std::make_unique<CtWatcher>();
-  EXPECT_EQ(reputation->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(exposed->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(breach->cache.capacities(), tier_shares(200000));
-  EXPECT_EQ(ct->cache.capacities(), tier_shares(50000));
+  EXPECT_EQ(reputation->cache.capacities(), split_of(50000));
+  EXPECT_EQ(exposed->cache.capacities(), split_of(10000));
+  EXPECT_EQ(breach->cache.capacities(), split_of(200000));
+  EXPECT_EQ(ct->cache.capacities(), split_of(50000));
   expect_blocks(breach->blocks, {4096, mean_value, 256, ewma_smooth_slow, 0.0, 100000, std::nullopt});
   expect_blocks(ct->blocks, {4096, max_value, 256, ewma_smooth_slow, 0.0, 50000, std::nullopt, false});
   // The 90-day period is a setting only: the tracked map keeps no retention.

@@ -90,7 +90,7 @@ TEST(MaskingEngine, HoldsTheThirtyEightSensitiveFieldNames) {
     for (const char* name : {"Password", "PASSWORD", "passwords", "user", ""})
       EXPECT_FALSE(set.contains(std::string(name))) << name;
   });
-  EXPECT_EQ(m.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(m.cache.capacities(), split_of(10000));
   EXPECT_TRUE(m.alerts().empty());
 }
 
@@ -105,8 +105,8 @@ TEST(DataModules, FullBlockSettings) {
   expect_full(enc, {.history = 128, .records = 10000}, "Encryption Engine");
   expect_full(integrity, {.history = 128, .records = 50000}, "Integrity Checker");
   expect_full(keys, {.history = 128, .records = 10000}, "Key Manager");
-  EXPECT_EQ(acl.cache.capacities(), (TierCapacities{38196, 23606, 38198}));
-  EXPECT_EQ(keys.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(acl.cache.capacities(), split_of(100000));
+  EXPECT_EQ(keys.cache.capacities(), split_of(50000));
 
   // The Access Controller folds at 0.95 / 0.05, the others at 0.9 / 0.1.
   const std::vector<double> ones{1.0, 1.0};
@@ -154,8 +154,8 @@ TEST(DataModules, AlertListsStartEmpty) {
   EXPECT_TRUE(t.alerts().empty());
   EXPECT_TRUE(d.alerts().empty());
   EXPECT_TRUE(c.alerts().empty());
-  EXPECT_EQ(t.cache.capacities(), (TierCapacities{38196, 23606, 38198}));
-  EXPECT_EQ(d.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(t.cache.capacities(), split_of(100000));
+  EXPECT_EQ(d.cache.capacities(), split_of(50000));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ using namespace kavranel::domain_test;
 
 template <class M>
 void expect_unbudgeted_with_counters() {
-  expect_unbudgeted<M>(TierCapacities{3819, 2360, 3821});
+  expect_unbudgeted<M>(split_of(10000));
   EXPECT_TRUE(all_zero(M().counters));
 }
 
@@ -36,8 +36,8 @@ TEST(DeceptionModules, ModulesWithoutBudgetKeepNoRegistry) {
   expect_unbudgeted_with_counters<DecoyNetwork>();
   expect_unbudgeted_with_counters<HoneyToken>();
   expect_unbudgeted_with_counters<HoneypotManager>();
-  EXPECT_EQ(DnsCanary{}.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(HoneyFile{}.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(DnsCanary{}.cache.capacities(), split_of(10000));
+  EXPECT_EQ(HoneyFile{}.cache.capacities(), split_of(10000));
   EXPECT_TRUE(DnsCanary{}.alerts().empty());
   EXPECT_TRUE(HoneyFile{}.alerts().empty());
 }

@@ -27,17 +27,16 @@ static_assert(!has_alert_getter<DnsCache> && !has_alert_getter<DnsQueryLog>);
 static_assert(has_alert_getter<DnsFilter> && has_alert_getter<DohProxy>);
 
 TEST(Dns, CachesSplitTheirCapacities) {
-  const TierCapacities k100{38196, 23606, 38198}, k10{3819, 2360, 3821};
-  EXPECT_EQ(cache_tiers<DnsFilter>(), (TierCapacities{76393, 47213, 76394}));
-  EXPECT_EQ(cache_tiers<DnsSinkhole>("0.0.0.0"), k100);
-  EXPECT_EQ(cache_tiers<TunnelDetector>(), k100);
-  EXPECT_EQ(cache_tiers<DnsBlocklist>(), (TierCapacities{190983, 118033, 190984}));
-  EXPECT_EQ(cache_tiers<DnsRateLimiter>(std::uint64_t{100}, std::uint64_t{60}), k100);
-  EXPECT_EQ(cache_tiers<RebindProtect>(), k100);
-  EXPECT_EQ(cache_tiers<DnssecValidator>(true), k100);
-  EXPECT_EQ(cache_tiers<DohProxy>(false), k10);
-  EXPECT_EQ(cache_tiers<DnsCache>(std::uint64_t{10000}), k10);
-  EXPECT_EQ(cache_tiers<DnsQueryLog>(std::uint64_t{10000}), k10);
+  EXPECT_EQ(cache_tiers<DnsFilter>(), split_of(200000));
+  EXPECT_EQ(cache_tiers<DnsSinkhole>("0.0.0.0"), split_of(100000));
+  EXPECT_EQ(cache_tiers<TunnelDetector>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<DnsBlocklist>(), split_of(500000));
+  EXPECT_EQ(cache_tiers<DnsRateLimiter>(std::uint64_t{100}, std::uint64_t{60}), split_of(100000));
+  EXPECT_EQ(cache_tiers<RebindProtect>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<DnssecValidator>(true), split_of(100000));
+  EXPECT_EQ(cache_tiers<DohProxy>(false), split_of(10000));
+  EXPECT_EQ(cache_tiers<DnsCache>(std::uint64_t{10000}), split_of(10000));
+  EXPECT_EQ(cache_tiers<DnsQueryLog>(std::uint64_t{10000}), split_of(10000));
 }
 
 TEST(Dns, FilterTablesAndDefaultPolicy) {
@@ -161,14 +160,14 @@ TEST(Dns, ResolversAndCapacities) {
 
   for (std::uint64_t c : {std::uint64_t{10000}, std::uint64_t{7}}) {
     DnsQueryLog log(c);
-    EXPECT_EQ(log.cache.capacities(), tier_shares(c));
+    EXPECT_EQ(log.cache.capacities(), split_of(c));
     EXPECT_EQ(log.setting_a, c);
     log.blocks.records.read([&](const auto& b) {
       EXPECT_EQ(b.max_entries, c);
       EXPECT_GE(b.entries.capacity(), c);
     });
     DnsCache cache(c);
-    EXPECT_EQ(cache.cache.capacities(), tier_shares(c));
+    EXPECT_EQ(cache.cache.capacities(), split_of(c));
     EXPECT_EQ(cache.setting_a, c);
   }
   DnsSinkhole sink("0.0.0.0");

@@ -17,34 +17,16 @@ namespace {
 
 using namespace kavranel::domain_test;
 
-struct BlockCase {
-  const char* module;
-  std::uint64_t window_capacity;
-  double empty_window;
-  std::uint64_t history_capacity;
-  std::uint64_t records_max;
-  std::optional<std::int64_t> retention;
-};
-
-template <class B>
-void expect_blocks(const B& blocks, const BlockCase& c) {
-  SCOPED_TRACE(c.module);
-  blocks.window.read([&](const auto& w) {
-    EXPECT_EQ(w.capacity, c.window_capacity);
-    EXPECT_TRUE(w.samples.empty());
-    EXPECT_DOUBLE_EQ(w.reduce(), c.empty_window);
-  });
+// The shared settings, and blocks that start empty with room for their capacities.
+template <class M>
+void expect_blocks(const M& m, const FullSettings& s) {
+  expect_full_settings(m, s);
+  SCOPED_TRACE(s.module);
+  const auto& blocks = m.blocks;
+  blocks.window.read([&](const auto& w) { EXPECT_TRUE(w.samples.empty()); });
   blocks.history.read([&](const auto& h) {
-    EXPECT_EQ(h.capacity, c.history_capacity);
-    EXPECT_EQ(h.values.room(), c.history_capacity);
+    EXPECT_EQ(h.values.room(), s.history);
     EXPECT_EQ(h.state, 0);
-  });
-  blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, c.records_max);
-    EXPECT_EQ(r.retention.has_value(), c.retention.has_value());
-    if (c.retention && r.retention) {
-      EXPECT_EQ(r.retention->count(), *c.retention);
-    }
   });
   blocks.buckets.read([&](const auto& b) {
     EXPECT_EQ(b.bucket_count, 6u);
@@ -130,13 +112,13 @@ TEST(EmailModules, StoredArgumentsAndLimits) {
 }
 
 TEST(EmailModules, FullContainerSettings) {
-  expect_blocks(SpamFilter(0.7).blocks, {"Spam Filter", 4096, 0.0, 64, 100000, 86400});
-  expect_blocks(AttachmentScanner().blocks, {"Attachment Scanner", 4096, 0.0, 128, 10000, std::nullopt});
-  expect_blocks(EmailRateLimiter(100, 60).blocks, {"Rate Limiter", 4096, 0.0, 128, 10000, std::nullopt});
-  expect_blocks(LinkAnalyzer().blocks, {"Link Analyzer", 4096, 0.0, 128, 10000, std::nullopt});
-  expect_blocks(PhishingDetect().blocks, {"Phishing Detect", 4096, 0.0, 128, 10000, std::nullopt});
-  expect_blocks(EmailQuarantine().blocks, {"Quarantine", 4096, 0.0, 128, 10000, std::nullopt});
-  expect_blocks(SpfChecker().blocks, {"SPF Checker", 2048, 0.0, 128, 50000, std::nullopt});
+  expect_blocks(SpamFilter(0.7), {.module = "Spam Filter", .history = 64, .records = 100000, .retention = 86400});
+  expect_blocks(AttachmentScanner(), {.module = "Attachment Scanner"});
+  expect_blocks(EmailRateLimiter(100, 60), {.module = "Rate Limiter"});
+  expect_blocks(LinkAnalyzer(), {.module = "Link Analyzer"});
+  expect_blocks(PhishingDetect(), {.module = "Phishing Detect"});
+  expect_blocks(EmailQuarantine(), {.module = "Quarantine"});
+  expect_blocks(SpfChecker(), {.module = "SPF Checker", .window = 2048, .records = 50000});
 }
 
 TEST(EmailModules, WindowsAndFoldsBehaveAsConfigured) {
@@ -172,9 +154,9 @@ TEST(EmailModules, WindowsAndFoldsBehaveAsConfigured) {
 }
 
 TEST(EmailModules, CacheCapacitiesSplitIntoTiers) {
-  EXPECT_EQ(SpamFilter(0.7).cache.capacities(), (TierCapacities{38196, 23606, 38198}));
-  EXPECT_EQ(DkimValidator().cache.capacities(), (TierCapacities{19098, 11803, 19099}));
-  EXPECT_EQ(SpfChecker().cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(SpamFilter(0.7).cache.capacities(), split_of(100000));
+  EXPECT_EQ(DkimValidator().cache.capacities(), split_of(50000));
+  EXPECT_EQ(SpfChecker().cache.capacities(), split_of(50000));
 }
 
 TEST(EmailModules, LaterRegistrationOfDlpScannerReplacesTheRecord) {

@@ -21,18 +21,18 @@ using namespace kavranel::domain_test;
 
 using namespace std::chrono;
 TEST(Endpoint, CachesSplitTheirCapacities) {
-  EXPECT_EQ(cache_tiers<UsbGuard>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<RansomwareDetector>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<ClipboardMonitor>(), tier_shares(1000));
-  EXPECT_EQ(cache_tiers<FileIntegrity>(), tier_shares(100000));
-  EXPECT_EQ(cache_tiers<KernelMonitor>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<LoginMonitor>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<PrivilegeMonitor>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<ProcessMonitor>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<RegistryMonitor>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<ScheduledTasks>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<ScreenLock>(std::int64_t{300}), tier_shares(1000));
-  EXPECT_EQ(cache_tiers<AppControl>(std::uint8_t{0}), tier_shares(50000));
+  EXPECT_EQ(cache_tiers<UsbGuard>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<RansomwareDetector>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<ClipboardMonitor>(), split_of(1000));
+  EXPECT_EQ(cache_tiers<FileIntegrity>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<KernelMonitor>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<LoginMonitor>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<PrivilegeMonitor>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<ProcessMonitor>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<RegistryMonitor>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<ScheduledTasks>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<ScreenLock>(std::int64_t{300}), split_of(1000));
+  EXPECT_EQ(cache_tiers<AppControl>(std::uint8_t{0}), split_of(50000));
 }
 
 TEST(Endpoint, RansomwareTables) {

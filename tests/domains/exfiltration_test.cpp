@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 namespace kavranel::exfiltration {
 namespace {
+
+using namespace kavranel::domain_test;
 
 template <class M>
 concept HasBudget = requires { M::budget; };
@@ -33,7 +37,7 @@ TEST(ExfiltrationModules, HoldNoRegistry) {
   for (const auto* cache : {&channel->cache, &volume->cache, &clipboard->cache, &marker->cache}) {
     EXPECT_TRUE(cache->name().empty());
     EXPECT_EQ(cache->metrics(), nullptr);
-    EXPECT_EQ(cache->capacities(), (TierCapacities{3819, 2360, 3821}));
+    EXPECT_EQ(cache->capacities(), split_of(10000));
   }
   EXPECT_EQ(channel->metrics(), nullptr);
   EXPECT_EQ(volume->metrics(), nullptr);

@@ -32,10 +32,10 @@ TEST(ForensicsModules, FullTemplateSettings) {
   expect_blocks(timeline->blocks, {4096, mean_value, 512, ewma_smooth_slow, 0.0, 10000, std::nullopt});
   expect_blocks(custody->blocks, {4096, mean_value, 256, ewma_smooth, 0.0, 50000, std::nullopt});
   expect_blocks(imager->blocks, {1024, mean_value, 64, ewma_smooth, 0.0, 5000, std::nullopt});
-  EXPECT_EQ(evidence->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(timeline->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(custody->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(imager->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(evidence->cache.capacities(), split_of(50000));
+  EXPECT_EQ(timeline->cache.capacities(), split_of(50000));
+  EXPECT_EQ(custody->cache.capacities(), split_of(50000));
+  EXPECT_EQ(imager->cache.capacities(), split_of(10000));
   EXPECT_EQ(std::size(evidence->counters) + std::size(evidence->later_counters), 6u);
   EXPECT_EQ(std::size(timeline->counters) + std::size(timeline->later_counters), 5u);
   EXPECT_EQ(std::size(custody->counters) + std::size(custody->later_counters), 8u);
@@ -50,8 +50,8 @@ TEST(ForensicsModules, FullTemplateSettings) {
 TEST(ForensicsModules, LightModules) {
   const auto artifacts = std::make_unique<ArtifactExtractor>();
   const auto reports = std::make_unique<ReportWriter>();
-  EXPECT_EQ(artifacts->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(reports->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(artifacts->cache.capacities(), split_of(50000));
+  EXPECT_EQ(reports->cache.capacities(), split_of(10000));
   EXPECT_EQ(std::size(artifacts->counters), 1u);
   EXPECT_EQ(std::size(reports->counters), 1u);
   EXPECT_TRUE(artifacts->alerts().empty() && reports->alerts().empty());
@@ -59,7 +59,7 @@ TEST(ForensicsModules, LightModules) {
 
 TEST(ForensicsMemoryAnalyzer, OwnStateAsBuilt) {
   const auto m = std::make_unique<MemoryAnalyzer>();
-  EXPECT_EQ(m->cache.capacities(), tier_shares(50000));
+  EXPECT_EQ(m->cache.capacities(), split_of(50000));
   m->buckets.read([](const auto& r) {
     ASSERT_EQ(r.buckets.size(), 6u);
     for (const auto& q : r.buckets) EXPECT_GE(q.room(), 64u);

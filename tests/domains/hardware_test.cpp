@@ -2,14 +2,13 @@
 
 #include "domain_test_support.hpp"
 
-#include <type_traits>
-
-#include <string>
-
 #include <cstdint>
-
 #include <memory>
+#include <string>
 #include <typeinfo>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "kavranel/hardware/modules.hpp"
 
@@ -19,11 +18,10 @@ namespace {
 using namespace kavranel::domain_test;
 
 TEST(Hardware, ModulesAreBasicWithoutBudgetAndStartEmpty) {
-  const TierCapacities k10{3819, 2360, 3821};
-  expect_unbudgeted<DeviceGuard>(k10);
-  expect_unbudgeted<TpmManager>(k10);
-  expect_unbudgeted<SecureBoot>(k10);
-  expect_unbudgeted<FirmwareScanner>(k10);
+  expect_unbudgeted<DeviceGuard>(split_of(10000));
+  expect_unbudgeted<TpmManager>(split_of(10000));
+  expect_unbudgeted<SecureBoot>(split_of(10000));
+  expect_unbudgeted<FirmwareScanner>(split_of(10000));
 }
 
 TEST(Hardware, OwnStoresStartEmpty) {
@@ -46,13 +44,27 @@ TEST(Hardware, OwnStoresStartEmpty) {
   scanner.text_pairs.read(empty);
 }
 
+// A number stored under a text key comes back as stored, uncompressed, and charges the size given.
+template <class M>
+void expect_number_cache() {
+  SCOPED_TRACE(typeid(M).name());
+  M m;
+  EXPECT_EQ(m.cache.bytes_used(), 0u);
+  m.cache.insert("usb-0", std::uint64_t{1} << 40, 24);
+  EXPECT_EQ(m.cache.bytes_used(), 24u);
+  std::vector<std::pair<std::string, std::uint64_t>> held;
+  m.cache.visit_hot([&](const std::string& key, const auto& entry) {
+    ASSERT_FALSE(entry.value.compressed());
+    held.emplace_back(key, std::get<0>(entry.value.data).value);
+  });
+  EXPECT_EQ(held, (std::vector<std::pair<std::string, std::uint64_t>>{{"usb-0", std::uint64_t{1} << 40}}));
+}
+
 TEST(Hardware, CachesHoldPlainValues) {
-  using Plain = TieredCache<std::string, std::uint64_t>;
-  static_assert(std::is_same_v<decltype(DeviceGuard::cache), Plain> && std::is_same_v<decltype(TpmManager::cache), Plain> &&
-                std::is_same_v<decltype(SecureBoot::cache), Plain> &&
-                std::is_same_v<decltype(FirmwareScanner::cache), Plain>);
-  FirmwareScanner scanner;
-  EXPECT_EQ(scanner.cache.bytes_used(), 0u);
+  expect_number_cache<DeviceGuard>();
+  expect_number_cache<TpmManager>();
+  expect_number_cache<SecureBoot>();
+  expect_number_cache<FirmwareScanner>();
 }
 
 }  // namespace

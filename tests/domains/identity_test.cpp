@@ -61,24 +61,17 @@ struct WindowCase {
 
 template <class M>
 void expect_full(M& m, const WindowCase& c) {
+  expect_full_settings(m, {.module = c.module, .tiers = c.tiers});
   SCOPED_TRACE(c.module);
-  EXPECT_EQ(m.cache.capacities(), c.tiers);
   m.blocks.window.write([&](auto& w) {
-    EXPECT_EQ(w.capacity, 4096u);
-    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.4});
     w.add({"b", 0.9});
     EXPECT_DOUBLE_EQ(w.reduce(), c.two_samples);
   });
   m.blocks.history.write([](auto& h) {
-    EXPECT_EQ(h.capacity, 128u);
     const double v[] = {10.0, 10.0};
     h.push(v);
     EXPECT_DOUBLE_EQ(h.state, 1.9);
-  });
-  m.blocks.records.read([](const auto& r) {
-    EXPECT_EQ(r.max_entries, 10000u);
-    EXPECT_FALSE(r.retention);
   });
 }
 
@@ -88,13 +81,13 @@ TEST(IdentityModules, FullModuleSettings) {
   CredentialStore creds(90);
   PrivilegeAccess pam(3600);
   SsoProvider sso;
-  expect_full(auth, {"Auth Manager", {38196, 23606, 38198}, 50.0});
-  expect_full(sessions, {"Session Manager", {38196, 23606, 38198}, 0.65});
-  expect_full(creds, {"Credential Store", {19098, 11803, 19099}, 50.0});
-  expect_full(pam, {"Privilege Access", {3819, 2360, 3821}, 0.65});
-  expect_full(sso, {"SSO Provider", {38196, 23606, 38198}, 0.65});
-  EXPECT_EQ(IdentityFederation().cache.capacities(), (TierCapacities{19098, 11803, 19099}));
-  EXPECT_EQ(MfaEngine().cache.capacities(), (TierCapacities{38196, 23606, 38198}));
+  expect_full(auth, {"Auth Manager", split_of(100000), 50.0});
+  expect_full(sessions, {"Session Manager", split_of(100000), 0.65});
+  expect_full(creds, {"Credential Store", split_of(50000), 50.0});
+  expect_full(pam, {"Privilege Access", split_of(10000), 0.65});
+  expect_full(sso, {"SSO Provider", split_of(100000), 0.65});
+  EXPECT_EQ(IdentityFederation().cache.capacities(), split_of(50000));
+  EXPECT_EQ(MfaEngine().cache.capacities(), split_of(100000));
 }
 
 TEST(IdentityAlerts, CopiesKeepAbsentTextsAbsentAndConversionDropsThem) {

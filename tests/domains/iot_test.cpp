@@ -18,15 +18,15 @@ namespace {
 using namespace kavranel::domain_test;
 
 TEST(Iot, CachesSplitTheirCapacities) {
-  EXPECT_EQ(cache_tiers<DeviceRegistry>(), tier_shares(100000));
-  EXPECT_EQ(cache_tiers<AnomalyDetector>(0.8), tier_shares(100000));
-  EXPECT_EQ(cache_tiers<DeviceAuth>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<DevicePolicy>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<FirmwareValidator>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<NetworkSegmenter>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<OtaManager>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<ProtocolAnalyzer>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<TelemetryMonitor>(), tier_shares(100000));
+  EXPECT_EQ(cache_tiers<DeviceRegistry>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<AnomalyDetector>(0.8), split_of(100000));
+  EXPECT_EQ(cache_tiers<DeviceAuth>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<DevicePolicy>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<FirmwareValidator>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<NetworkSegmenter>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<OtaManager>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<ProtocolAnalyzer>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<TelemetryMonitor>(), split_of(100000));
 }
 
 TEST(Iot, SettingsAndEmptyWindows) {

@@ -38,12 +38,12 @@ TEST(MgmtModules, FullTemplateSettings) {
   expect_blocks(devices->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
   expect_blocks(updates->blocks, {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 10000, std::nullopt});
 
-  EXPECT_EQ(health->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(feed->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(gateway->cache.capacities(), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(config->cache.capacities(), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(devices->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(updates->cache.capacities(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(health->cache.capacities(), split_of(10000));
+  EXPECT_EQ(feed->cache.capacities(), split_of(10000));
+  EXPECT_EQ(gateway->cache.capacities(), split_of(5000));
+  EXPECT_EQ(config->cache.capacities(), split_of(5000));
+  EXPECT_EQ(devices->cache.capacities(), split_of(50000));
+  EXPECT_EQ(updates->cache.capacities(), split_of(1000));
 
   EXPECT_EQ(std::size(health->counters), 7u);
   EXPECT_EQ(std::size(feed->counters), 2u);
@@ -63,7 +63,7 @@ TEST(MgmtModules, FullTemplateSettings) {
 
 TEST(MgmtModules, DashboardIsLightWithOneCounter) {
   const auto d = std::make_unique<Dashboard>();
-  EXPECT_EQ(d->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(d->cache.capacities(), split_of(10000));
   EXPECT_EQ(std::size(d->counters), 1u);
   EXPECT_EQ(d->counters[0], 0u);
   EXPECT_EQ(Dashboard::budget.components.size(), 1u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -10,6 +12,8 @@
 
 namespace kavranel::microseg {
 namespace {
+
+using namespace kavranel::domain_test;
 
 struct Settings {
   double empty_window;                          // the reducer on an empty window
@@ -50,11 +54,11 @@ void expect_settings(M& m, const Settings& s) {
 TEST(MicrosegModules, ContainerSettings) {
   ZeroTrust zero_trust;
   // mean_or_half: the mean of the samples, 0.5 for none; the slow EWMA from 0.5: 0.95 * 0.5 + 0.05.
-  expect_settings(zero_trust, {0.5, {0.2, 0.4}, 0.3, 256, 0.5, 0.525, 50000, {19098, 11803, 19099}});
+  expect_settings(zero_trust, {0.5, {0.2, 0.4}, 0.3, 256, 0.5, 0.525, 50000, split_of(50000)});
   LateralMovementDetector lateral;
-  expect_settings(lateral, {0.0, {0.2, 0.9, 0.4}, 0.9, 256, 0.0, 0.1, 50000, {19098, 11803, 19099}});
+  expect_settings(lateral, {0.0, {0.2, 0.9, 0.4}, 0.9, 256, 0.0, 0.1, 50000, split_of(50000)});
   MicroPerimeter perimeter;
-  expect_settings(perimeter, {100.0, {20.0, 40.0}, 30.0, 128, 0.0, 0.1, 20000, {3819, 2360, 3821}});
+  expect_settings(perimeter, {100.0, {20.0, 40.0}, 30.0, 128, 0.0, 0.1, 20000, split_of(10000)});
   EXPECT_EQ(zero_trust.sequence, 1u);
   for (std::uint64_t c : zero_trust.counters) EXPECT_EQ(c, 0u);
 }

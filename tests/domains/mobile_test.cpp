@@ -19,12 +19,11 @@ namespace {
 using namespace kavranel::domain_test;
 
 TEST(Mobile, CachesSplitTheirCapacities) {
-  const TierCapacities k10{3819, 2360, 3821};
-  EXPECT_EQ(cache_tiers<AppPermissions>(), k10);
-  EXPECT_EQ(cache_tiers<TrafficMonitor>(), k10);
-  EXPECT_EQ(cache_tiers<MdmLite>(), k10);
-  EXPECT_EQ(cache_tiers<RogueAppStore>(), k10);
-  EXPECT_EQ(cache_tiers<SimSwapDetect>(), k10);
+  EXPECT_EQ(cache_tiers<AppPermissions>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<TrafficMonitor>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<MdmLite>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<RogueAppStore>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<SimSwapDetect>(), split_of(10000));
 }
 
 TEST(Mobile, RogueStoreHostsAreSixteenBareLowerCaseHosts) {

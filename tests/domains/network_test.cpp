@@ -41,21 +41,21 @@ static_assert(!has_alert_list<PortScanDetector> && !has_alert_list<PacketCapture
 static_assert(!has_alert_list<NetRateLimiter> && !has_alert_list<TsComponent> && !has_alert_list<VpnDetector>);
 
 TEST(Network, CachesSplitTheirCapacities) {
-  EXPECT_EQ(cache_tiers<Firewall>(), tier_shares(100000));
-  EXPECT_EQ(cache_tiers<IdsEngine>(false), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<FlowTracker>(std::uint64_t{1000}), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<ArpMonitor>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<PortScanDetector>(), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<BandwidthMonitor>(std::uint64_t{1000000000}), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<CertInspector>(), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<ConnectionTracker>(std::uint64_t{10000}), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<GeoIpFilter>(), tier_shares(100000));
-  EXPECT_EQ(cache_tiers<NetAnomalyDetector>(2.0), tier_shares(50000));
-  EXPECT_EQ(cache_tiers<PacketCapture>(std::uint64_t{10000}, std::uint64_t{256}), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<ProtocolClassifier>(), tier_shares(5000));
-  EXPECT_EQ(cache_tiers<NetRateLimiter>(1000.0, 100.0, std::uint64_t{10000}), tier_shares(10000));
-  EXPECT_EQ(cache_tiers<TsComponent>(), tier_shares(5000));
-  EXPECT_EQ(cache_tiers<VpnDetector>(), tier_shares(10000));
+  EXPECT_EQ(cache_tiers<Firewall>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<IdsEngine>(false), split_of(10000));
+  EXPECT_EQ(cache_tiers<FlowTracker>(std::uint64_t{1000}), split_of(50000));
+  EXPECT_EQ(cache_tiers<ArpMonitor>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<PortScanDetector>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<BandwidthMonitor>(std::uint64_t{1000000000}), split_of(50000));
+  EXPECT_EQ(cache_tiers<CertInspector>(), split_of(50000));
+  EXPECT_EQ(cache_tiers<ConnectionTracker>(std::uint64_t{10000}), split_of(10000));
+  EXPECT_EQ(cache_tiers<GeoIpFilter>(), split_of(100000));
+  EXPECT_EQ(cache_tiers<NetAnomalyDetector>(2.0), split_of(50000));
+  EXPECT_EQ(cache_tiers<PacketCapture>(std::uint64_t{10000}, std::uint64_t{256}), split_of(10000));
+  EXPECT_EQ(cache_tiers<ProtocolClassifier>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<NetRateLimiter>(1000.0, 100.0, std::uint64_t{10000}), split_of(10000));
+  EXPECT_EQ(cache_tiers<TsComponent>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<VpnDetector>(), split_of(10000));
 }
 
 // ---- folds ---------------------------------------------------------------------------------------
@@ -195,7 +195,7 @@ TEST(NetworkModules, ArgumentsSizeTheirStores) {
   EXPECT_FALSE(pcap.enabled());
   EXPECT_EQ(pcap.packet_capacity, 10000u);
   EXPECT_EQ(pcap.setting_a, 256u);
-  EXPECT_EQ(pcap.cache.capacities(), tier_shares(10000));
+  EXPECT_EQ(pcap.cache.capacities(), split_of(10000));
   EXPECT_EQ(pcap.bounded_map.read([](const auto& b) { return b.max_entries; }), 10000u);
   EXPECT_EQ(pcap.packets.read([](const auto& q) { return q.room(); }), 10000u);
   EXPECT_FALSE(pcap.capture_options.has_value());
@@ -203,7 +203,7 @@ TEST(NetworkModules, ArgumentsSizeTheirStores) {
 
   for (std::uint64_t c : {std::uint64_t{10000}, std::uint64_t{7}}) {
     ConnectionTracker conn(c);
-    EXPECT_EQ(conn.cache.capacities(), tier_shares(c));
+    EXPECT_EQ(conn.cache.capacities(), split_of(c));
     conn.bounded_map.read([&](const auto& b) {
       EXPECT_EQ(b.max_entries, c);
       EXPECT_GE(b.entries.capacity(), c);

@@ -40,12 +40,12 @@ TEST(OpsModules, AlertListsStartEmptyAndModulesEnabled) {
 }
 
 TEST(OpsModules, CacheTiersSplitTheirCapacity) {
-  EXPECT_EQ(tiers(ServiceAvailability{}.cache), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(tiers(PerformanceBaseline{}.cache), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(tiers(PowerMonitor{}.cache), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(tiers(RunbookEngine{}.cache), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(tiers(SlaTracker{}.cache), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(tiers(TicketIntegrator{}.cache), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(tiers(ServiceAvailability{}.cache), split_of(5000));
+  EXPECT_EQ(tiers(PerformanceBaseline{}.cache), split_of(5000));
+  EXPECT_EQ(tiers(PowerMonitor{}.cache), split_of(1000));
+  EXPECT_EQ(tiers(RunbookEngine{}.cache), split_of(10000));
+  EXPECT_EQ(tiers(SlaTracker{}.cache), split_of(5000));
+  EXPECT_EQ(tiers(TicketIntegrator{}.cache), split_of(10000));
 }
 
 TEST(OpsModules, FullTemplateBlocks) {

@@ -24,6 +24,7 @@
 
 namespace kavranel::ops_test {
 
+using namespace kavranel::domain_test;
 using namespace kavranel::reduce;
 using namespace kavranel::smooth;
 

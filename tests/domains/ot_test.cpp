@@ -17,10 +17,10 @@ namespace {
 using namespace kavranel::domain_test;
 
 TEST(Ot, CachesSplitTheirCapacities) {
-  EXPECT_EQ(cache_tiers<ScadaMonitor>(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(cache_tiers<SerialMonitor>(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(cache_tiers<PlcIntegrity>(), (TierCapacities{1909, 1180, 1911}));
-  EXPECT_EQ(cache_tiers<SafetyValidator>(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(cache_tiers<ScadaMonitor>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<SerialMonitor>(), split_of(1000));
+  EXPECT_EQ(cache_tiers<PlcIntegrity>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<SafetyValidator>(), split_of(1000));
 }
 
 TEST(Ot, ReducersAndBlockParameters) {

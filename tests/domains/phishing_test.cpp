@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,8 @@
 
 namespace kavranel::phishing {
 namespace {
+
+using namespace kavranel::domain_test;
 
 TEST(LinkScannerPatterns, StatedLengths) {
   EXPECT_EQ(ip_host_pattern.size(), 43u);
@@ -87,10 +91,10 @@ TEST(PhishingModules, ContainerSettings) {
       EXPECT_FALSE(r.retention);
     });
   }
-  EXPECT_EQ(lookalike.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
-  EXPECT_EQ(vishing.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(LinkScanner().cache.capacities(), (TierCapacities{76393, 47213, 76394}));
-  EXPECT_EQ(QrScanner().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(lookalike.cache.capacities(), split_of(50000));
+  EXPECT_EQ(vishing.cache.capacities(), split_of(10000));
+  EXPECT_EQ(LinkScanner().cache.capacities(), split_of(200000));
+  EXPECT_EQ(QrScanner().cache.capacities(), split_of(10000));
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@
 
 namespace kavranel::privacy {
 namespace {
+
+using kavranel::domain_test::between;
+using kavranel::domain_test::lines;
 
 // Rows whose pattern holds a vendor's prefix or a key-block marker give its shape in words only;
 // their pattern is not compared here.
@@ -69,19 +73,9 @@ struct Row {
   std::optional<std::string> validator;
 };
 
-// The text between the marker and the next terminator.
-std::string between(std::string_view line, std::string_view marker, std::string_view end) {
-  const auto at = line.find(marker);
-  if (at == std::string_view::npos) return {};
-  const auto from = at + marker.size();
-  return std::string(line.substr(from, line.find(end, from) - from));
-}
-
 std::vector<Row> parse_rows() {
   std::vector<Row> rows;
-  std::istringstream in{std::string(kRows)};
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
+  for (const std::string& line : lines(kRows)) {
     Row r;
     r.name = between(line, ". \"", "\":");
     const std::string_view after_name = std::string_view(line).substr(line.find("\": pattern ") + 11);

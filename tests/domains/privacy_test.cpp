@@ -418,7 +418,7 @@ TEST(TrackerBlocker, LoadsItsTableBeforeItsBudgetStep) {
     for (const TrackerRow& r : tracker_table) EXPECT_EQ(map.at(std::string(r.host)), r.category);
   });
   EXPECT_EQ(reg->report().total_used, 0u);
-  EXPECT_EQ(m->cache.capacities(), (TierCapacities{38196, 23606, 38198}));
+  EXPECT_EQ(m->cache.capacities(), split_of(100000));
   // Smoothed flavour: 256 values folded at 0.95 / 0.05, records kept without a time limit.
   m->blocks.history.read([](const auto& h) {
     EXPECT_EQ(h.capacity, 256u);
@@ -454,12 +454,11 @@ TEST(DsarHandler, CountingFlavourKeepsRecordsNinetyDays) {
 }
 
 TEST(PrivacyModules, OnlyTheTrackerBlockerHasABudget) {
-  const TierCapacities k10{3819, 2360, 3821};
-  expect_unbudgeted<ConsentManager>(k10);
-  expect_unbudgeted<RetentionEnforcer>(k10);
-  expect_unbudgeted<DsarHandler>(k10);
-  expect_unbudgeted<PiiScanner>(k10);
-  expect_unbudgeted<Anonymizer>(k10);
+  expect_unbudgeted<ConsentManager>(split_of(10000));
+  expect_unbudgeted<RetentionEnforcer>(split_of(10000));
+  expect_unbudgeted<DsarHandler>(split_of(10000));
+  expect_unbudgeted<PiiScanner>(split_of(10000));
+  expect_unbudgeted<Anonymizer>(split_of(10000));
   static_assert(requires { TrackerBlocker::budget; });
   TrackerBlocker t;
   EXPECT_TRUE(t.alerts().empty());

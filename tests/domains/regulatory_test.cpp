@@ -77,13 +77,19 @@ TEST(RegulatoryModules, GdprMonitorDecidesTheSharedRecords) {
   EXPECT_EQ(component(all, "gdpr_cache")->used, 11u);
 }
 
-TEST(RegulatoryModules, WindowsAndFolds) {
+// The domain's six full-template modules as built.
+struct FullTemplateModules {
   const GdprMapper mapper;
   const LegalHold hold;
   const CrossBorder border;
   const GdprMonitor monitor;
   const HipaaMonitor hipaa;
   const PciScanner pci;
+};
+
+TEST(RegulatoryModules, WindowsAndFolds) {
+  const FullTemplateModules modules;
+  const auto& [mapper, hold, border, monitor, hipaa, pci] = modules;
   struct Case {
     std::vector<double> values;
     double mapper, hold, border, monitor, hipaa, pci;
@@ -119,13 +125,9 @@ TEST(RegulatoryModules, WindowsAndFolds) {
 }
 
 TEST(RegulatoryModules, CapacitiesAndRecords) {
-  const GdprMapper mapper;
-  const LegalHold hold;
-  const CrossBorder border;
-  const GdprMonitor monitor;
-  const HipaaMonitor hipaa;
-  const PciScanner pci;
-  const TierCapacities small{1909, 1180, 1911}, mid{3819, 2360, 3821}, large{19098, 11803, 19099};
+  const FullTemplateModules modules;
+  const auto& [mapper, hold, border, monitor, hipaa, pci] = modules;
+  const TierCapacities small = split_of(5000), mid = split_of(10000), large = split_of(50000);
   EXPECT_EQ(hold.cache.capacities(), small);
   EXPECT_EQ(pci.cache.capacities(), small);
   EXPECT_EQ(mapper.cache.capacities(), mid);

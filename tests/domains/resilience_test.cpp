@@ -32,10 +32,10 @@ TEST(ResilienceModules, FreshModulesHoldTheirDefaults) {
   expect_blocks(kill->blocks, {1024, sum_value, 64, ewma_smooth_80, 0.0, 10000, std::nullopt});
   expect_blocks(dr->blocks, {2048, fraction_at_least_one, 128, ewma_smooth, 0.0, 10000, std::nullopt});
   expect_blocks(rollback->blocks, {2048, fraction_at_least_one, 64, ewma_smooth_85, 0.0, 10000, std::nullopt});
-  EXPECT_EQ(quarantine->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(kill->cache.capacities(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(dr->cache.capacities(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(rollback->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(quarantine->cache.capacities(), split_of(10000));
+  EXPECT_EQ(kill->cache.capacities(), split_of(1000));
+  EXPECT_EQ(dr->cache.capacities(), split_of(1000));
+  EXPECT_EQ(rollback->cache.capacities(), split_of(10000));
 
   EXPECT_EQ(kill->threshold, 0.9);
   EXPECT_EQ(kill->trip_count, 0u);

@@ -54,9 +54,9 @@ TEST(SelfProtect, ReducersAndBlockParameters) {
   EXPECT_EQ(upd.blocks.records.read([](const auto& m) { return m.max_entries; }), 5000u);
   EXPECT_EQ(upd.blocks.window.read([](const auto& w) { return w.capacity; }), 1024u);
   EXPECT_EQ(at.blocks.history.read([](const auto& h) { return h.capacity; }), 64u);
-  EXPECT_EQ(bin.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(at.cache.capacities(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(cfg.cache.capacities(), (TierCapacities{1909, 1180, 1911}));
+  EXPECT_EQ(bin.cache.capacities(), split_of(10000));
+  EXPECT_EQ(at.cache.capacities(), split_of(1000));
+  EXPECT_EQ(cfg.cache.capacities(), split_of(5000));
 }
 
 TEST(SelfProtect, OnlyAntiTamperingHoldsItsTextMapAheadOfTheBoundedMap) {

@@ -49,10 +49,7 @@ void expect_sizes(std::initializer_list<SizeCase> cases) {
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(std::string(typeid(M).name()) + " size " + std::to_string(c.size));
     const auto m = std::make_unique<M>(c.size);
-    const TierCapacities s = tier_shares(c.cache);
-    EXPECT_EQ(m->cache.capacities(),
-              (TierCapacities{std::max<std::uint64_t>(1, s.hot), std::max<std::uint64_t>(1, s.warm),
-                              std::max<std::uint64_t>(1, s.cold)}));
+    EXPECT_EQ(m->cache.capacities(), split_of(c.cache));
     m->blocks.records.read([&](const auto& t) {
       EXPECT_EQ(t.max_entries, c.tracked);
       EXPECT_GE(t.entries.capacity(), c.tracked);
@@ -67,11 +64,11 @@ TEST(SiemComponents, SizesReachOnlyTheirPlaces) {
   expect_sizes<SiemCompliance>({{10000, 10000, 10000}, {50, 10000, 50}});
   expect_sizes<SiemForwarder>({{5000, 1000, 5000}, {20000, 1000, 20000}});
   expect_sizes<SiemLogCollector>({{10000, 10000, 10000}, {5, 10000, 10000}, {0, 10000, 10000}});
-  EXPECT_EQ(SiemReportGenerator(1000).cache.capacities(), (TierCapacities{381, 236, 383}));
+  EXPECT_EQ(SiemReportGenerator(1000).cache.capacities(), split_of(1000));
   EXPECT_EQ(SiemReportGenerator(1000).size_limit, 1000u);
-  EXPECT_EQ(SiemCorrelation().cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(SiemDashboardData().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(SiemLogParser().cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(SiemCorrelation().cache.capacities(), split_of(50000));
+  EXPECT_EQ(SiemDashboardData().cache.capacities(), split_of(10000));
+  EXPECT_EQ(SiemLogParser().cache.capacities(), split_of(10000));
 }
 
 TEST(SiemComponents, LogCollectorHistoryTakesTheSmallerOfItsSizeAnd8192) {
@@ -110,7 +107,7 @@ TEST(SiemComponents, LogStorageKeepsSizeAndRetentionTwice) {
     });
     EXPECT_EQ(m->size_limit, c.size);
     EXPECT_EQ(m->retention_secs, c.retention);
-    EXPECT_EQ(m->cache.capacities(), tier_shares(c.size == 10 ? 10 : 100000));
+    EXPECT_EQ(m->cache.capacities(), split_of(c.size == 10 ? 10 : 100000));
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,40 +11,20 @@
 namespace kavranel::soceng {
 namespace {
 
-struct BlockCase {
-  const char* module;
-  TierCapacities tiers;
-  std::uint64_t window_capacity;
-  double empty_window;
-  std::uint64_t records_max;
-};
-
-template <class M>
-void expect_module(const M& m, const BlockCase& c) {
-  SCOPED_TRACE(c.module);
-  EXPECT_EQ(m.cache.capacities(), c.tiers);
-  m.blocks.window.read([&](const auto& w) {
-    EXPECT_EQ(w.capacity, c.window_capacity);
-    EXPECT_DOUBLE_EQ(w.reduce(), c.empty_window);
-  });
-  m.blocks.history.read([](const auto& h) { EXPECT_EQ(h.capacity, 128u); });
-  m.blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, c.records_max);
-    EXPECT_FALSE(r.retention);
-  });
-}
+using namespace kavranel::domain_test;
 
 TEST(SocengModules, ContainerSettings) {
-  expect_module(OsintMonitor(), {"OSINT Monitor", {3819, 2360, 3821}, 4096, 0.0, 10000});
-  expect_module(AwarenessTracker(), {"Awareness Tracker", {3819, 2360, 3821}, 4096, 100.0, 20000});
-  expect_module(ImpersonationDetector(), {"Impersonation", {3819, 2360, 3821}, 4096, 0.0, 10000});
-  expect_module(PhishingSimulator(), {"Phishing Simulator", {1909, 1180, 1911}, 2048, 0.0, 10000});
-  expect_module(PretextingDetect(), {"Pretexting Detect", {3819, 2360, 3821}, 4096, 0.0, 10000});
+  expect_full_settings(OsintMonitor(), {.module = "OSINT Monitor", .tiers = split_of(10000)});
+  expect_full_settings(AwarenessTracker(),
+                       {.module = "Awareness Tracker", .tiers = split_of(10000), .empty_window = 100.0, .records = 20000});
+  expect_full_settings(ImpersonationDetector(), {.module = "Impersonation", .tiers = split_of(10000)});
+  expect_full_settings(PhishingSimulator(), {.module = "Phishing Simulator", .tiers = split_of(5000), .window = 2048});
+  expect_full_settings(PretextingDetect(), {.module = "Pretexting Detect", .tiers = split_of(10000)});
 }
 
 TEST(SocengModules, DeepfakeDetectorLayout) {
   const DeepfakeDetector d;
-  EXPECT_EQ(d.cache.capacities(), (TierCapacities{7639, 4721, 7640}));
+  EXPECT_EQ(d.cache.capacities(), split_of(20000));
   d.window.read([](const auto& w) {
     EXPECT_EQ(w.capacity, 2048u);
     EXPECT_DOUBLE_EQ(w.reduce(), 0.0);

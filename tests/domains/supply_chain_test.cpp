@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "domain_test_support.hpp"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -8,6 +10,8 @@
 
 namespace kavranel::supply_chain {
 namespace {
+
+using namespace kavranel::domain_test;
 
 template <class M>
 concept HasBudget = requires { M::budget; };
@@ -76,21 +80,14 @@ void expect_module(M& m, const Case& c) {
   SCOPED_TRACE(c.module);
   EXPECT_TRUE(m.cache.name().empty());
   EXPECT_FALSE(m.metrics());
-  EXPECT_EQ(m.cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  expect_full_settings(
+      m, {.module = c.module, .tiers = split_of(10000), .history = 64, .records = 50000, .retention = c.retention});
   m.blocks.window.write([&](auto& w) {
-    EXPECT_EQ(w.capacity, 4096u);
-    EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.0});
     w.add({"b", 2.0});
     w.add({"c", 3.0});
     w.add({"d", 5.0});
     EXPECT_DOUBLE_EQ(w.reduce(), c.mixed);
-  });
-  m.blocks.history.read([](const auto& h) { EXPECT_EQ(h.capacity, 64u); });
-  m.blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, 50000u);
-    ASSERT_TRUE(r.retention);
-    EXPECT_EQ(r.retention->count(), c.retention);
   });
   EXPECT_TRUE(m.alerts().empty());
 }

@@ -33,10 +33,10 @@ TEST(ThreatIntelModules, FullTemplateSettings) {
   expect_blocks(reputation->blocks, {8192, mean_value, 256, ewma_smooth_slow, 0.0, 500000, std::nullopt});
   expect_blocks(correlator->blocks,
                 {4096, percent_above_half_or_zero, 128, ewma_smooth, 0.0, 100000, std::chrono::seconds(604800)});
-  EXPECT_EQ(feeds->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
-  EXPECT_EQ(iocs->cache.capacities(), tier_shares(500000));
-  EXPECT_EQ(reputation->cache.capacities(), tier_shares(500000));
-  EXPECT_EQ(correlator->cache.capacities(), tier_shares(500000));
+  EXPECT_EQ(feeds->cache.capacities(), split_of(10000));
+  EXPECT_EQ(iocs->cache.capacities(), split_of(500000));
+  EXPECT_EQ(reputation->cache.capacities(), split_of(500000));
+  EXPECT_EQ(correlator->cache.capacities(), split_of(500000));
   EXPECT_EQ(std::size(feeds->counters), 1u);
   EXPECT_EQ(std::size(iocs->counters), 3u);
   EXPECT_EQ(std::size(reputation->counters), 2u);
@@ -57,9 +57,9 @@ TEST(ThreatIntelModules, LightModules) {
   const auto stix = std::make_unique<StixParser>();
   const auto enrichment = std::make_unique<EnrichmentEngine>();
   const auto sharing = std::make_unique<SharingHub>();
-  EXPECT_EQ(stix->cache.capacities(), tier_shares(50000));
-  EXPECT_EQ(enrichment->cache.capacities(), tier_shares(100000));
-  EXPECT_EQ(sharing->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(stix->cache.capacities(), split_of(50000));
+  EXPECT_EQ(enrichment->cache.capacities(), split_of(100000));
+  EXPECT_EQ(sharing->cache.capacities(), split_of(10000));
   EXPECT_EQ(std::size(stix->counters), 1u);
   EXPECT_EQ(std::size(enrichment->counters), 1u);
   EXPECT_EQ(std::size(sharing->counters), 2u);

@@ -26,8 +26,8 @@ using namespace kavranel::ops_test;
 TEST(TimeModules, FreshModulesHoldTheirDefaults) {
   const auto integrity = std::make_unique<NtpIntegrity>();
   const auto monitor = std::make_unique<NtpMonitor>();
-  EXPECT_EQ(integrity->cache.capacities(), (TierCapacities{381, 236, 383}));
-  EXPECT_EQ(monitor->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+  EXPECT_EQ(integrity->cache.capacities(), split_of(1000));
+  EXPECT_EQ(monitor->cache.capacities(), split_of(10000));
   EXPECT_TRUE(integrity->alerts().empty() && monitor->alerts().empty());
   EXPECT_TRUE(all_zero(integrity->counters) && all_zero(monitor->counters));
   EXPECT_EQ(std::size(monitor->counters), 11u);
@@ -39,7 +39,7 @@ TEST(TimeModules, TimestampValidatorKeepsItsSizeOnlyAsASetting) {
     SCOPED_TRACE(size);
     const auto m = std::make_unique<TimestampValidator>(size);
     EXPECT_EQ(m->size_limit, size);
-    EXPECT_EQ(m->cache.capacities(), (TierCapacities{3819, 2360, 3821}));
+    EXPECT_EQ(m->cache.capacities(), split_of(10000));
     expect_blocks(m->blocks, {4096, mean_value, 128, ewma_smooth, 0.0, 20000, std::nullopt});
     EXPECT_EQ(std::size(m->counters), 8u);
     EXPECT_TRUE(all_zero(m->counters));

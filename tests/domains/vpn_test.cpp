@@ -14,11 +14,10 @@ namespace {
 using namespace kavranel::domain_test;
 
 TEST(Vpn, ModulesAreBasicWithoutBudgetAndStartEmpty) {
-  const TierCapacities k10{3819, 2360, 3821};
-  expect_unbudgeted<TunnelMonitor>(k10);
-  expect_unbudgeted<SplitTunnel>(k10);
-  expect_unbudgeted<LeakDetector>(k10);
-  expect_unbudgeted<VpnAccessController>(k10);
+  expect_unbudgeted<TunnelMonitor>(split_of(10000));
+  expect_unbudgeted<SplitTunnel>(split_of(10000));
+  expect_unbudgeted<LeakDetector>(split_of(10000));
+  expect_unbudgeted<VpnAccessController>(split_of(10000));
 }
 
 TEST(Vpn, SplitTunnelHoldsItsNineHostsAndPrefixes) {

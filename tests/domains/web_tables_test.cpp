@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "domain_test_support.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@
 
 namespace kavranel::web {
 namespace {
+
+using kavranel::domain_test::between;
+using kavranel::domain_test::lines;
 
 // Rules 23 and 24 describe their pattern by its structure only; it is not compared here.
 constexpr std::string_view kRules = R"rows(
@@ -63,19 +67,6 @@ constexpr std::string_view kAgentPatterns = R"rows(
 6. "(?i)(?:python-requests|go-http-client|java/\d|curl/\d|wget/\d)" (62 characters).
 7. "(?i)(?:scrapy|phantomjs|headless|selenium|puppeteer|playwright)" (63 characters).
 )rows";
-
-std::vector<std::string> lines(std::string_view text) {
-  std::vector<std::string> out;
-  std::istringstream in{std::string(text)};
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
-std::string between(std::string_view line, std::string_view marker, std::string_view end) {
-  const auto from = line.find(marker) + marker.size();
-  return std::string(line.substr(from, line.find(end, from) - from));
-}
 
 // The quoted pattern before "(N characters)." at the end of a row, and N; empty when the row has
 // no quoted pattern.

@@ -150,14 +150,14 @@ TEST(WafEngineModule, FixedNumbersAndEmptyState) {
   EXPECT_EQ(w.max_header_size, 16384u);
   EXPECT_EQ(w.anomaly_threshold, 5u);
   EXPECT_EQ(w.paranoia_level, 3u);
-  EXPECT_EQ(w.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(w.cache.capacities(), split_of(50000));
   EXPECT_TRUE(w.alerts().empty());
 }
 
 TEST(WebModules, FullModuleSettingsAndReducers) {
   BotDetector bot(100);
   EXPECT_EQ(bot.request_limit, 100u);
-  EXPECT_EQ(bot.cache.capacities(), (TierCapacities{38196, 23606, 38198}));
+  EXPECT_EQ(bot.cache.capacities(), split_of(100000));
   bot.blocks.window.write([](auto& w) {
     EXPECT_DOUBLE_EQ(w.reduce(), 0.0);
     w.add({"a", 0.7});
@@ -181,7 +181,7 @@ TEST(WebModules, FullModuleSettingsAndReducers) {
     EXPECT_EQ(w.reduce(), 33.33333333333333);
   });
   ssl.blocks.records.read([](const auto& r) { EXPECT_EQ(r.max_entries, 50000u); });
-  EXPECT_EQ(ssl.cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(ssl.cache.capacities(), split_of(50000));
 
   SessionProtector sessions;
   sessions.blocks.window.read([](const auto& w) { EXPECT_DOUBLE_EQ(w.reduce(), 0.0); });
@@ -189,7 +189,7 @@ TEST(WebModules, FullModuleSettingsAndReducers) {
     EXPECT_EQ(r.max_entries, 100000u);
     EXPECT_FALSE(r.retention);
   });
-  EXPECT_EQ(ContentScanner().cache.capacities(), (TierCapacities{19098, 11803, 19099}));
+  EXPECT_EQ(ContentScanner().cache.capacities(), split_of(50000));
 }
 
 TEST(WebModules, SessionProtectorReplacesTheIdentitySessionRecords) {
