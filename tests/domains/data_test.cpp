@@ -15,25 +15,14 @@ namespace {
 
 using namespace kavranel::domain_test;
 
-struct FullSettings {
-  std::uint64_t window = 4096;
-  std::uint64_t history;
-  std::uint64_t records;
-};
-
+// The shared settings, and blocks that start empty with room for their capacities, the rows'
+// flag set and every pair at weight 0.
 template <class M>
-void expect_full(const M& m, const FullSettings& s, const char* what) {
-  SCOPED_TRACE(what);
-  m.blocks.window.read([&](const auto& w) { EXPECT_EQ(w.capacity, s.window); });
-  m.blocks.history.read([&](const auto& h) {
-    EXPECT_EQ(h.capacity, s.history);
-    EXPECT_GE(h.values.room(), s.history);
-  });
-  m.blocks.records.read([&](const auto& r) {
-    EXPECT_EQ(r.max_entries, s.records);
-    EXPECT_FALSE(r.retention.has_value());
-    EXPECT_TRUE(r.entries.empty());
-  });
+void expect_full(const M& m, const FullSettings& s) {
+  expect_full_settings(m, s);
+  SCOPED_TRACE(s.module);
+  m.blocks.history.read([&](const auto& h) { EXPECT_GE(h.values.room(), s.history); });
+  m.blocks.records.read([](const auto& r) { EXPECT_TRUE(r.entries.empty()); });
   m.blocks.buckets.read([](const auto& b) {
     EXPECT_EQ(b.bucket_count, 6u);
     ASSERT_EQ(b.buckets.size(), 6u);
@@ -94,19 +83,23 @@ TEST(MaskingEngine, HoldsTheThirtyEightSensitiveFieldNames) {
   EXPECT_TRUE(m.alerts().empty());
 }
 
-TEST(DataModules, FullBlockSettings) {
+// The five modules of the full template with the pair-weight index, as built.
+struct FullTemplateModules {
   const DataAccessController acl;
   const BackupManager backup;
   const EncryptionEngine enc;
   const IntegrityChecker integrity;
   const KeyManager keys;
-  expect_full(acl, {.history = 256, .records = 50000}, "Access Controller");
-  expect_full(backup, {.history = 128, .records = 10000}, "Backup Manager");
-  expect_full(enc, {.history = 128, .records = 10000}, "Encryption Engine");
-  expect_full(integrity, {.history = 128, .records = 50000}, "Integrity Checker");
-  expect_full(keys, {.history = 128, .records = 10000}, "Key Manager");
-  EXPECT_EQ(acl.cache.capacities(), split_of(100000));
-  EXPECT_EQ(keys.cache.capacities(), split_of(50000));
+};
+
+TEST(DataModules, FullBlockSettings) {
+  const FullTemplateModules modules;
+  const auto& [acl, backup, enc, integrity, keys] = modules;
+  expect_full(acl, {.module = "Access Controller", .tiers = split_of(100000), .history = 256, .records = 50000});
+  expect_full(backup, {.module = "Backup Manager", .empty_window = 100.0});
+  expect_full(enc, {.module = "Encryption Engine", .empty_window = 100.0});
+  expect_full(integrity, {.module = "Integrity Checker", .records = 50000});
+  expect_full(keys, {.module = "Key Manager", .tiers = split_of(50000)});
 
   // The Access Controller folds at 0.95 / 0.05, the others at 0.9 / 0.1.
   const std::vector<double> ones{1.0, 1.0};
@@ -118,11 +111,8 @@ TEST(DataModules, FullBlockSettings) {
 }
 
 TEST(DataModules, WindowReducers) {
-  const DataAccessController acl;
-  const BackupManager backup;
-  const EncryptionEngine enc;
-  const IntegrityChecker integrity;
-  const KeyManager keys;
+  const FullTemplateModules modules;
+  const auto& [acl, backup, enc, integrity, keys] = modules;
   const double nan = std::nan("");
   struct Case {
     std::vector<double> values;
