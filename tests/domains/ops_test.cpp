@@ -40,12 +40,12 @@ TEST(OpsModules, AlertListsStartEmptyAndModulesEnabled) {
 }
 
 TEST(OpsModules, CacheTiersSplitTheirCapacity) {
-  EXPECT_EQ(tiers(ServiceAvailability{}.cache), split_of(5000));
-  EXPECT_EQ(tiers(PerformanceBaseline{}.cache), split_of(5000));
-  EXPECT_EQ(tiers(PowerMonitor{}.cache), split_of(1000));
-  EXPECT_EQ(tiers(RunbookEngine{}.cache), split_of(10000));
-  EXPECT_EQ(tiers(SlaTracker{}.cache), split_of(5000));
-  EXPECT_EQ(tiers(TicketIntegrator{}.cache), split_of(10000));
+  EXPECT_EQ(cache_tiers<ServiceAvailability>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<PerformanceBaseline>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<PowerMonitor>(), split_of(1000));
+  EXPECT_EQ(cache_tiers<RunbookEngine>(), split_of(10000));
+  EXPECT_EQ(cache_tiers<SlaTracker>(), split_of(5000));
+  EXPECT_EQ(cache_tiers<TicketIntegrator>(), split_of(10000));
 }
 
 TEST(OpsModules, FullTemplateBlocks) {

@@ -28,11 +28,6 @@ using namespace kavranel::domain_test;
 using namespace kavranel::reduce;
 using namespace kavranel::smooth;
 
-template <class Cache>
-TierCapacities tiers(const Cache& cache) {
-  return cache.capacities();
-}
-
 [[maybe_unused]] double run(Reducer r, std::initializer_list<double> values) {
   const auto s = domain_test::samples_of(values);
   return r(std::span<const Sample>(s));
