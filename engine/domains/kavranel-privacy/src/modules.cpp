@@ -1,5 +1,7 @@
 #include "kavranel/privacy/modules.hpp"
 
+#include "kavranel/core/tables.hpp"
+
 namespace kavranel::privacy {
 
 ConsentManager::ConsentManager() = default;
@@ -13,10 +15,7 @@ PiiScanner::~PiiScanner() = default;
 Anonymizer::Anonymizer() = default;
 Anonymizer::~Anonymizer() = default;
 
-TrackerBlocker::TrackerBlocker() {
-  trackers.write([](auto& set) {
-    for (const TrackerRow& row : tracker_table) set.emplace(row.host);
-  });
+TrackerBlocker::TrackerBlocker() : trackers(set_of(tracker_table, &TrackerRow::host)) {
   categories.write([](auto& map) {
     for (const TrackerRow& row : tracker_table) map.insert_or_assign(std::string(row.host), std::string(row.category));
   });

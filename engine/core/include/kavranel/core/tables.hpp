@@ -1,7 +1,7 @@
 #pragma once
-// A module's own copies of its built-in tables: a list of the rows, a list of the texts, or a set
-// of the rows of one or more tables (texts become owned strings). Room for every row is reserved
-// before the first one goes in.
+// A module's own copies of its built-in tables: a list of the rows, a list of the texts, a set of
+// the rows of one or more tables, or a set of one text field of each row (texts become owned
+// strings). Room for every row is reserved before the first one goes in.
 
 #include <array>
 #include <cstddef>
@@ -32,6 +32,14 @@ auto set_of(const std::array<Row, N>&... tables) {
   (..., [&] {
     for (const Row& row : tables) out.emplace(row);
   }());
+  return out;
+}
+
+template <class Row, std::size_t N>
+HashSet<std::string> set_of(const std::array<Row, N>& table, std::string_view Row::*field) {
+  HashSet<std::string> out;
+  out.reserve(N);
+  for (const Row& row : table) out.emplace(row.*field);
   return out;
 }
 
