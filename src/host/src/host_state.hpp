@@ -1,0 +1,75 @@
+#pragma once
+// What the host's files share: the state of the running application behind GtkHost, and the
+// host's logger. The window and the view (window.cpp), the bridge (bridge.cpp), the tray
+// (tray.cpp) and the main loop (gtk_host.cpp) each define their part of it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/host/gtk_host.hpp"
+#include "app/startup.hpp"
+#include "kavranel/core/log.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _JSCValue JSCValue;
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _AppIndicator AppIndicator;
+
+namespace app::host {
+
+inline spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
+
+struct GtkHost::State final : public AppHandle {
+  HostOptions options;
+  AppBuilder builder;
+  std::unique_ptr<AppContext> context;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkWidget* main_widget = nullptr;
+  std::unique_ptr<WindowHandle> main_window;
+  std::vector<AppIndicator*> indicators;  // every tray icon, in the order made
+  AppIndicator* menu_indicator = nullptr;  // the set-up hook's
+  MenuEventHandler menu_handler;
+  int exit_code = 0;
+  bool running = false;
+  bool exit_requested = false;
+  std::optional<bool> display_opened;  // set by prepare()
+  bool tray_asked = false;
+  std::optional<std::string> setup_failure;
+
+  // AppHandle
+  WindowHandle* window(std::string_view label) override {
+    return label == kMainWindowLabel ? main_window.get() : nullptr;
+  }
+  std::optional<RgbaImage> default_window_icon() override { return context->window_icon; }
+  Result<void> add_tray_icon(TrayIconSettings settings) override;
+  void exit(int code) override;
+
+  // tray.cpp
+  struct TrayIndicator;
+  Result<AppIndicator*> add_indicator(const TrayIndicator& spec);
+  void add_manifest_tray_icon();
+  void build_tray_when_loaded();
+  void build_tray();
+  bool tray_can_be_shown() const;
+
+  // window.cpp
+  void build_view();
+  void build_window();
+  void serve(WebKitURISchemeRequest* request);
+
+  // bridge.cpp
+  void build_bridge();
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  std::string host_operation(const std::string& op, const std::string& args_json);
+};
+
+}  // namespace app::host
