@@ -1,15 +1,14 @@
 // The host's rules: which pages the bridge answers, which links leave for the browser, and the
 // framing of the bridge's messages and replies.
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/host/rules.hpp"
+#include "files.hpp"
 
 namespace {
 
@@ -132,11 +131,8 @@ TEST(BridgeFraming, HostOperationNames) {
 #ifdef KV_UI_STYLE_SHEET
 // The colour the view and the window show before the page paints is the page's own background.
 TEST(FirstFrame, TheBaseColourIsTheInterfacesDarkestSurface) {
-  std::ifstream in(KV_UI_STYLE_SHEET);
-  ASSERT_TRUE(in) << KV_UI_STYLE_SHEET;
-  std::stringstream sheet;
-  sheet << in.rdbuf();
-  const std::string text = sheet.str();
+  const std::string text = kvtest::slurp(KV_UI_STYLE_SHEET);
+  ASSERT_FALSE(text.empty()) << KV_UI_STYLE_SHEET;
   std::smatch token;
   ASSERT_TRUE(std::regex_search(text, token, std::regex(R"(--color-surface-950:\s*(#[0-9a-fA-F]{6})\s*;)")));
   EXPECT_EQ(token[1].str(), kInterfaceBaseColour);

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -25,6 +23,7 @@
 
 #include "app/host/launch.hpp"
 #include "case_names.hpp"
+#include "files.hpp"
 
 namespace {
 
@@ -33,37 +32,22 @@ namespace fs = std::filesystem;
 constexpr const char* kVariable = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
 constexpr const char* kUrl = "https://accounts.example.com/auth/github?callback_port=41234";
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/kv-launch-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-void write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kvtest::TempDir;
+using kvtest::slurp;
+using kvtest::spit;
 
 // The default handler of http and https in `root`'s XDG folders: it writes the address it was
 // given to root/url and its environment (NUL-separated) to root/env, the latter last and whole.
 void install_browser(const fs::path& root) {
   const fs::path script = root / "browser.sh";
-  write(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root / "url").string() + "'\nenv -0 > '" +
+  spit(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + (root / "url").string() + "'\nenv -0 > '" +
                     (root / "env.tmp").string() + "' && mv '" + (root / "env.tmp").string() + "' '" +
                     (root / "env").string() + "'\n");
   fs::permissions(script, fs::perms::owner_all);
-  write(root / "data/applications/kv-env-browser.desktop",
+  spit(root / "data/applications/kv-env-browser.desktop",
         "[Desktop Entry]\nType=Application\nName=Environment Browser\nExec=" + script.string() +
             " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-  write(root / "config/mimeapps.list",
+  spit(root / "config/mimeapps.list",
         "[Default Applications]\nx-scheme-handler/http=kv-env-browser.desktop\n"
         "x-scheme-handler/https=kv-env-browser.desktop\n");
 }
@@ -76,7 +60,7 @@ std::optional<std::map<std::string, std::string>> browser_environment(const fs::
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::map<std::string, std::string> env;
-  std::istringstream in(read(root / "env"));
+  std::istringstream in(slurp(root / "env"));
   for (std::string entry; std::getline(in, entry, '\0');) {
     const auto eq = entry.find('=');
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
@@ -144,7 +128,7 @@ TEST_P(BrowserEnvironment, IsTheOneTheProgramWasStartedWith) {
 
   const auto env = browser_environment(dir.path);
   ASSERT_TRUE(env) << c.what << ": the default browser was never started";
-  EXPECT_EQ(read(dir.path / "url"), kUrl) << c.what;
+  EXPECT_EQ(slurp(dir.path / "url"), kUrl) << c.what;
   const auto found = env->find(kVariable);
   const std::optional<std::string> got =
       found == env->end() ? std::nullopt : std::optional<std::string>(found->second);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -11,29 +10,16 @@
 #include <spdlog/logger.h>
 
 #include "app/log_file.hpp"
+#include "files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/kv-log-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using kvtest::TempDir;
+using kvtest::slurp;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, std::size_t n) {
-  std::ofstream out(p, std::ios::binary);
-  out << std::string(n, 'x');
-}
+void write_bytes(const fs::path& p, std::size_t n) { kvtest::spit(p, std::string(n, 'x')); }
 
 // Writes one record through a capped sink and returns the file afterwards.
 std::string log_once(const fs::path& file, const std::string& message) {
@@ -43,7 +29,7 @@ std::string log_once(const fs::path& file, const std::string& message) {
   logger.set_level(spdlog::level::info);
   logger.info("{}", message);
   logger.flush();
-  return read(file);
+  return slurp(file);
 }
 
 std::size_t line_size(const std::string& message) {
@@ -111,7 +97,7 @@ TEST(LogFile, ManyLinesNeverPassTheLimit) {
   }
   EXPECT_TRUE(restarted);
   // After a restart the file starts with a whole line.
-  EXPECT_EQ(read(file).substr(0, 1), "[");
+  EXPECT_EQ(slurp(file).substr(0, 1), "[");
 }
 
 TEST(LogFile, FolderFollowsXdgStateHome) {

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "app/log_file.hpp"
 #include "app/startup.hpp"
+#include "files.hpp"
 #include "kavranel/backend.hpp"
 
 namespace {
@@ -139,14 +139,7 @@ TEST(TraySetup, FailuresGoToTheHost) {
   EXPECT_EQ(failed.error(), "no tray");
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/kv-start-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using kvtest::TempDir;
 
 struct FakeHost final : app::Host {
   bool ran = false;
@@ -162,8 +155,7 @@ struct FakeHost final : app::Host {
   int run(app::AppBuilder b, app::AppContext c) override {
     ran = true;
     prepared_before_run = prepared == 1;
-    std::ifstream in(log_file);
-    log_when_run.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    log_when_run = kvtest::slurp(log_file);
     builder = std::move(b);
     context = std::move(c);
     if (throws) throw std::runtime_error("no display");

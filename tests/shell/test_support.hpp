@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the shell tests: a fresh folder per test (all removed when the test program ends), a
 // capture of the log lines, small file systems of the test's own for disks that fail, and a
-// loopback port where nothing listens.
+// loopback port where nothing listens. Files read and written whole come from files.hpp.
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "files.hpp"
 #include "kavranel/core/log.hpp"
 
 namespace kvtest {
@@ -47,19 +48,6 @@ inline std::filesystem::path fresh_dir(const std::string& tag) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void spit(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // Records every log line written while it lives.
