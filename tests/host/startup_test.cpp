@@ -143,7 +143,8 @@ using kvtest::TempDir;
 
 struct FakeHost final : app::Host {
   bool ran = false;
-  bool throws = false;
+  std::optional<std::string> fails;  // the error run() answers with
+  bool throws = false;               // run() throws, as a library the host runs on may
   int exit_code = 0;
   app::AppBuilder builder;
   std::optional<app::AppContext> context;
@@ -152,13 +153,14 @@ struct FakeHost final : app::Host {
   int prepared = 0;
   bool prepared_before_run = false;
   void prepare() override { ++prepared; }
-  int run(app::AppBuilder b, app::AppContext c) override {
+  app::Result<int> run(app::AppBuilder b, app::AppContext c) override {
     ran = true;
     prepared_before_run = prepared == 1;
     log_when_run = kvtest::slurp(log_file);
     builder = std::move(b);
     context = std::move(c);
-    if (throws) throw std::runtime_error("no display");
+    if (throws) throw std::runtime_error("out of memory");
+    if (fails) return app::unexpected(*fails);
     return exit_code;
   }
 };
@@ -251,8 +253,10 @@ TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {
          o.build_context = []() -> app::Result<app::AppContext> { throw std::runtime_error("bad built-in value"); };
        },
        "the application context panicked during creation", false},
-      {"the host cannot run", [](app::StartupOptions&, FakeHost& h) { h.throws = true; },
+      {"the host cannot run", [](app::StartupOptions&, FakeHost& h) { h.fails = "no display"; },
        "running the application failed: no display", true},
+      {"the host throws", [](app::StartupOptions&, FakeHost& h) { h.throws = true; },
+       "running the application failed: out of memory", true},
   };
   for (const Case& c : cases) {
     TempDir dir;

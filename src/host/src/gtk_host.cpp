@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "app/timeline.hpp"
 #include "host_state.hpp"
@@ -47,16 +46,16 @@ void GtkHost::prepare() {
   if (!state_->display_opened) state_->display_opened = gtk_init_check(nullptr, nullptr) != FALSE;
 }
 
-int GtkHost::run(AppBuilder builder, AppContext context) {
+Result<int> GtkHost::run(AppBuilder builder, AppContext context) {
   State& s = *state_;
   s.builder = std::move(builder);
   s.context = std::make_unique<AppContext>(std::move(context));
   prepare();
   if (!*s.display_opened) {
-    throw std::runtime_error("cannot open the display (a graphical session with DISPLAY or WAYLAND_DISPLAY is needed)");
+    return unexpected("cannot open the display (a graphical session with DISPLAY or WAYLAND_DISPLAY is needed)");
   }
   s.build_view();
-  s.build_window();
+  if (Result<void> built = s.build_window(); !built) return unexpected(std::move(built).error());
   s.build_tray_when_loaded();
   if (!s.exit_requested) {
     timeline::mark("main: event loop");
@@ -65,7 +64,7 @@ int GtkHost::run(AppBuilder builder, AppContext context) {
     s.running = false;
   }
   quit_pending_calls(s);
-  if (s.setup_failure) throw std::runtime_error(*s.setup_failure);
+  if (s.setup_failure) return unexpected(*s.setup_failure);
   return s.exit_code;
 }
 

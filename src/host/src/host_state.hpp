@@ -56,14 +56,14 @@ struct GtkHost::State final : public AppHandle {
   // tray.cpp
   struct TrayIndicator;
   Result<AppIndicator*> add_indicator(const TrayIndicator& spec);
-  void add_manifest_tray_icon();
+  Result<void> add_manifest_tray_icon();
   void build_tray_when_loaded();
   void build_tray();
   bool tray_can_be_shown() const;
 
   // window.cpp
   void build_view();
-  void build_window();
+  Result<void> build_window();
   void serve(WebKitURISchemeRequest* request);
 
   // bridge.cpp

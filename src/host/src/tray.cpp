@@ -4,7 +4,6 @@
 #include <malloc.h>
 
 #include <exception>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,13 +111,14 @@ Result<void> GtkHost::State::add_tray_icon(TrayIconSettings settings) {
 
 // The manifest's own notification-area icon: its image, its tooltip as the title, no menu items
 // and no handler.
-void GtkHost::State::add_manifest_tray_icon() {
+Result<void> GtkHost::State::add_manifest_tray_icon() {
   const std::optional<TraySpec>& tray = context->manifest.tray;
-  if (!tray) return;
+  if (!tray) return {};
   const std::string title = tray->title.value_or(tray->tooltip.value_or(context->manifest.product_name));
   const TrayIndicator indicator{"tamrok-vostrel-" + tray->id.value_or("main"), "tamrok-vostrel-main",
                                 &context->tray_image, title, {}};
-  if (auto added = add_indicator(indicator); !added) throw std::runtime_error(added.error());
+  if (auto added = add_indicator(indicator); !added) return unexpected(std::move(added).error());
+  return {};
 }
 
 // The tray icons are made once the page has loaded: nothing on screen needs them before, and the
@@ -150,23 +150,29 @@ void GtkHost::State::build_tray_when_loaded() {
 // The manifest's own icon, then the set-up hook; a failure of the hook stops the program.
 void GtkHost::State::build_tray() {
   if (exit_requested) return;
-  try {
-    add_manifest_tray_icon();
-    timeline::mark("main: manifest's tray icon made");
-    if (builder.setup) {
-      if (SetupResult set_up = builder.setup(*this); !set_up) {
-        setup_failure = "setting up the application failed: " + set_up.error();
-        exit(kStartupFailureExitCode);
-        return;
+  // Runs from the main loop: what a library throws here ends the program as a failure would.
+  Result<void> built = [this]() -> Result<void> {
+    try {
+      if (Result<void> added = add_manifest_tray_icon(); !added) return added;
+      timeline::mark("main: manifest's tray icon made");
+      if (builder.setup) {
+        if (SetupResult set_up = builder.setup(*this); !set_up) {
+          return unexpected("setting up the application failed: " + set_up.error());
+        }
       }
+      timeline::mark("main: set-up hook's tray icon made");
+      return {};
+    } catch (const std::exception& e) {
+      return unexpected(std::string(e.what()));
     }
-    timeline::mark("main: set-up hook's tray icon made");
-    // Start-up is over: hand back what its threads and the engine's construction freed.
-    malloc_trim(0);
-  } catch (const std::exception& e) {
-    setup_failure = e.what();
+  }();
+  if (!built) {
+    setup_failure = std::move(built).error();
     exit(kStartupFailureExitCode);
+    return;
   }
+  // Start-up is over: hand back what its threads and the engine's construction freed.
+  malloc_trim(0);
 }
 
 }  // namespace app::host

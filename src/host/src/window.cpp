@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,9 +179,9 @@ void GtkHost::State::build_view() {
                    this);
 }
 
-void GtkHost::State::build_window() {
+Result<void> GtkHost::State::build_window() {
   const WindowSpec* spec = context->manifest.window(kMainWindowLabel);
-  if (spec == nullptr) throw std::runtime_error("the manifest has no window main");
+  if (spec == nullptr) return unexpected("the manifest has no window main");
   main_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   // The window behind the view in the interface's base colour too (it shows while the view is
   // being mapped, and the theme's own is light).
@@ -235,6 +234,7 @@ void GtkHost::State::build_window() {
     if (spec->focus) gtk_window_present(GTK_WINDOW(main_widget));
   }
   timeline::mark("main: window shown");
+  return {};
 }
 
 }  // namespace app::host

@@ -124,13 +124,18 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   }
   timeline::mark("main: application context built");
 
-  try {
-    return host.run(std::move(builder), std::move(*context));
-  } catch (const std::exception& e) {
-    err << "running the application failed: " << e.what() << '\n';
-    err.flush();
-    return kStartupFailureExitCode;
-  }
+  // What a library throws while the host runs ends the program as the failures the host answers do.
+  Result<int> ran = [&]() -> Result<int> {
+    try {
+      return host.run(std::move(builder), std::move(*context));
+    } catch (const std::exception& e) {
+      return unexpected(std::string(e.what()));
+    }
+  }();
+  if (ran) return *ran;
+  err << "running the application failed: " << ran.error() << '\n';
+  err.flush();
+  return kStartupFailureExitCode;
 }
 
 }  // namespace app

@@ -27,7 +27,7 @@ class GtkHost final : public app::Host {
   GtkHost& operator=(const GtkHost&) = delete;
 
   void prepare() override;
-  int run(AppBuilder builder, AppContext context) override;
+  Result<int> run(AppBuilder builder, AppContext context) override;
 
   struct State;
 

@@ -93,9 +93,9 @@ class Host {
   // Opens what the host needs whatever the application is (the display), while the engine is
   // being built on another thread; shows nothing. A failure is kept and reported by run().
   virtual void prepare() {}
-  // Builds the application (window "main", set-up hook) and runs its event loop until it ends;
-  // returns the exit code. Throws std::exception when it cannot build or run the application.
-  virtual int run(AppBuilder builder, AppContext context) = 0;
+  // Builds the application (window "main", set-up hook) and runs its event loop until it ends:
+  // the exit code, or the reason it could not build or run the application.
+  virtual Result<int> run(AppBuilder builder, AppContext context) = 0;
 };
 
 // The set-up hook: a tray icon with the window icon, the menu "show" / "quit" and the tooltip.
