@@ -27,15 +27,7 @@ namespace kvtest {
 
 // The test program's own folder in the system's temporary folder; removed at exit.
 inline const std::filesystem::path& temp_root() {
-  struct Root {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("kv-shell-" + std::to_string(::getpid()));
-    ~Root() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static const Root root;
+  static const TempDir root;
   return root.path;
 }
 
