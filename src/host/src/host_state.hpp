@@ -13,6 +13,7 @@
 #include "app/startup.hpp"
 #include "kavranel/core/log.hpp"
 
+typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _JSCValue JSCValue;
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
@@ -25,6 +26,9 @@ typedef struct _AppIndicator AppIndicator;
 namespace app::host {
 
 inline spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
+
+// A pixbuf over the image's pixels, not a copy of them: the image must outlive it (window.cpp).
+GdkPixbuf* pixbuf_of(const RgbaImage& image);
 
 struct GtkHost::State final : public AppHandle {
   HostOptions options;

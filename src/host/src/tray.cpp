@@ -44,17 +44,10 @@ std::string tray_icon_folder() {
   return out;
 }
 
-}  // namespace
-
-Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
-  // An indicator shows an icon file by name from a folder: write the image there.
-  const std::string dir = tray_icon_folder();
-  g_mkdir_with_parents(dir.c_str(), 0700);
-  gchar* file = g_build_filename(dir.c_str(), (spec.icon_name + ".png").c_str(), nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(spec.image->pixels.data()), GDK_COLORSPACE_RGB,
-                                               TRUE, 8, static_cast<int>(spec.image->width),
-                                               static_cast<int>(spec.image->height),
-                                               static_cast<int>(spec.image->width * 4), nullptr, nullptr);
+// Writes the image as the icon file `icon_name`.png in the folder.
+Result<void> write_icon_file(const std::string& dir, const std::string& icon_name, const RgbaImage& image) {
+  gchar* file = g_build_filename(dir.c_str(), (icon_name + ".png").c_str(), nullptr);
+  GdkPixbuf* pixbuf = pixbuf_of(image);
   GError* err = nullptr;
   const gboolean saved = gdk_pixbuf_save(pixbuf, file, "png", &err, nullptr);
   g_object_unref(pixbuf);
@@ -64,20 +57,18 @@ Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
     g_clear_error(&err);
     return unexpected(std::move(error));
   }
-  workaround::list_in_icon_theme_path(dir);
+  return {};
+}
 
-  AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
-                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
-  if (indicator == nullptr) return unexpected("cannot create the tray icon");
-  if (!spec.title.empty()) app_indicator_set_title(indicator, spec.title.c_str());
-  // The library shows an indicator only once it has a menu: an icon without items gets an empty one.
+// The menu of the items, each of which hands its id to the state's menu handler.
+GtkWidget* tray_menu(GtkHost::State& state, const std::vector<MenuItem>& items) {
   GtkWidget* menu = gtk_menu_new();
-  for (const MenuItem& item : spec.menu) {
+  for (const MenuItem& item : items) {
     GtkWidget* mi = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(mi, item.enabled ? TRUE : FALSE);
     g_object_set_data_full(G_OBJECT(mi), "item-id", g_strdup(item.id.c_str()), g_free);
     g_signal_connect(mi, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer self) {
-                       auto* s = static_cast<State*>(self);
+                       auto* s = static_cast<GtkHost::State*>(self);
                        try {
                          const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(mi), "item-id"));
                          if (s->menu_handler && id != nullptr) s->menu_handler(*s, id);
@@ -86,10 +77,30 @@ Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
                        } catch (...) {
                        }
                      }),
-                     this);
+                     &state);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
   }
-  if (spec.menu.empty()) workaround::close_empty_menu_when_shown(menu);
+  if (items.empty()) workaround::close_empty_menu_when_shown(menu);
+  return menu;
+}
+
+}  // namespace
+
+Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
+  // An indicator shows an icon file by name from a folder: write the image there.
+  const std::string dir = tray_icon_folder();
+  g_mkdir_with_parents(dir.c_str(), 0700);
+  if (Result<void> written = write_icon_file(dir, spec.icon_name, *spec.image); !written) {
+    return unexpected(std::move(written).error());
+  }
+  workaround::list_in_icon_theme_path(dir);
+
+  AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
+                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
+  if (indicator == nullptr) return unexpected("cannot create the tray icon");
+  if (!spec.title.empty()) app_indicator_set_title(indicator, spec.title.c_str());
+  // The library shows an indicator only once it has a menu: an icon without items gets an empty one.
+  GtkWidget* menu = tray_menu(*this, spec.menu);
   gtk_widget_show_all(menu);
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);

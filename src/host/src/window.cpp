@@ -23,6 +23,8 @@ namespace app::host {
 
 namespace {
 
+using State = GtkHost::State;
+
 constexpr double kMemoryPollSeconds = 30.0;
 
 class MainWindow final : public WindowHandle {
@@ -41,7 +43,93 @@ class MainWindow final : public WindowHandle {
   GtkWidget* window_;
 };
 
+// Started by WebKitWebDriver: the driver may automate the web context, and its session gets the
+// main view.
+void allow_automation(State& state) {
+  WebKitWebContext* web_context = state.web_context;
+  webkit_web_context_set_automation_allowed(web_context, TRUE);
+  g_signal_connect(web_context, "automation-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                     auto* s = static_cast<State*>(self);
+                     WebKitApplicationInfo* info = webkit_application_info_new();
+                     webkit_application_info_set_name(info, s->context->product.name.c_str());
+                     const SemanticVersion& v = s->context->product.version;
+                     webkit_application_info_set_version(info, static_cast<guint64>(v.major),
+                                                         static_cast<guint64>(v.minor),
+                                                         static_cast<guint64>(v.patch));
+                     webkit_automation_session_set_application_info(session, info);
+                     webkit_application_info_unref(info);
+                     g_signal_connect(session, "create-web-view",
+                                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                                        auto* s = static_cast<State*>(self);
+                                        gtk_widget_show(s->main_widget);
+                                        gtk_window_present(GTK_WINDOW(s->main_widget));
+                                        return s->view;
+                                      }),
+                                      s);
+                     logger().info("automation session started");
+                   }),
+                   &state);
+}
+
+// The app's own scheme serves the embedded interface, as a secure origin that may be fetched.
+void register_app_scheme(State& state) {
+  WebKitWebContext* web_context = state.web_context;
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(
+      web_context, scheme.c_str(),
+      +[](WebKitURISchemeRequest* request, gpointer self) {
+        try {
+          static_cast<State*>(self)->serve(request);
+        } catch (...) {
+          GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error");
+          webkit_uri_scheme_request_finish_error(request, err);
+          g_error_free(err);
+        }
+      },
+      &state, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+// Navigation stays in the app; links meant for a new window go to the default browser.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  try {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string uri = target != nullptr ? target : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // No second window: links meant for one go to the default browser.
+      webkit_policy_decision_ignore(decision);
+      if (is_external_link(uri)) open_with_default_handler(uri);
+      return TRUE;
+    }
+    if (is_app_uri(uri)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      logger().debug("navigation away from the app refused");
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  } catch (...) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+}
+
 }  // namespace
+
+GdkPixbuf* pixbuf_of(const RgbaImage& image) {
+  return gdk_pixbuf_new_from_data(const_cast<guchar*>(image.pixels.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+                                  static_cast<int>(image.width), static_cast<int>(image.height),
+                                  static_cast<int>(image.width * 4), nullptr, nullptr);
+}
 
 void GtkHost::State::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -80,47 +168,8 @@ void GtkHost::State::build_view() {
   web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
   timeline::mark("main: web context created");
-  if (options.automation) {
-    webkit_web_context_set_automation_allowed(web_context, TRUE);
-    g_signal_connect(web_context, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       auto* s = static_cast<State*>(self);
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, s->context->product.name.c_str());
-                       const SemanticVersion& v = s->context->product.version;
-                       webkit_application_info_set_version(info, static_cast<guint64>(v.major),
-                                                           static_cast<guint64>(v.minor),
-                                                           static_cast<guint64>(v.patch));
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                                          auto* s = static_cast<State*>(self);
-                                          gtk_widget_show(s->main_widget);
-                                          gtk_window_present(GTK_WINDOW(s->main_widget));
-                                          return s->view;
-                                        }),
-                                        s);
-                       logger().info("automation session started");
-                     }),
-                     this);
-  }
-  const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(
-      web_context, scheme.c_str(),
-      +[](WebKitURISchemeRequest* request, gpointer self) {
-        try {
-          static_cast<State*>(self)->serve(request);
-        } catch (...) {
-          GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error");
-          webkit_uri_scheme_request_finish_error(request, err);
-          g_error_free(err);
-        }
-      },
-      this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  if (options.automation) allow_automation(*this);
+  register_app_scheme(*this);
 
   build_bridge();
 
@@ -137,37 +186,7 @@ void GtkHost::State::build_view() {
   // The default rendering policy: with rendering forced to software, a view driven by
   // WebKitWebDriver never completes its automation session.
 
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) -> gboolean {
-                     try {
-                       if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                           type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                         return FALSE;
-                       }
-                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                       const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       const std::string uri = target != nullptr ? target : "";
-                       if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                         // No second window: links meant for one go to the default browser.
-                         webkit_policy_decision_ignore(decision);
-                         if (is_external_link(uri)) open_with_default_handler(uri);
-                         return TRUE;
-                       }
-                       if (is_app_uri(uri)) {
-                         webkit_policy_decision_use(decision);
-                       } else {
-                         logger().debug("navigation away from the app refused");
-                         webkit_policy_decision_ignore(decision);
-                       }
-                       return TRUE;
-                     } catch (...) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                   }),
-                   this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), this);
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      static_cast<State*>(self)->exit(0);
                    }),
@@ -204,10 +223,7 @@ Result<void> GtkHost::State::build_window() {
   gtk_window_set_decorated(GTK_WINDOW(main_widget), spec->decorations ? TRUE : FALSE);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(main_widget), spec->skip_taskbar ? TRUE : FALSE);
   gtk_window_set_keep_above(GTK_WINDOW(main_widget), spec->always_on_top ? TRUE : FALSE);
-  const RgbaImage& icon = context->window_icon;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.pixels.data()), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  GdkPixbuf* pixbuf = pixbuf_of(context->window_icon);
   gtk_window_set_icon(GTK_WINDOW(main_widget), pixbuf);
   g_object_unref(pixbuf);
   gtk_container_add(GTK_CONTAINER(main_widget), GTK_WIDGET(view));
