@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/dispatcher.hpp"
 #include "kavranel/backend.hpp"
 
@@ -32,7 +34,7 @@ app::CommandDispatcher& dispatcher() {
 void BM_Query(benchmark::State& state, const char* command) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    dispatcher().dispatch(command, "", [&](app::CommandResult r) {
+    dispatcher().dispatch(command, nlohmann::json::object(), [&](app::CommandResult r) {
       if (!r.ok) state.SkipWithError(r.body.c_str());
       bytes = r.body.size();
       benchmark::DoNotOptimize(r.body.data());

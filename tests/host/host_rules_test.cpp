@@ -117,7 +117,7 @@ TEST(BridgeFraming, MessagesFromThePage) {
     }
     ASSERT_TRUE(parsed.has_value()) << c.json;
     EXPECT_EQ(parsed->cmd, c.cmd);
-    EXPECT_EQ(parsed->args_json, c.args);
+    EXPECT_EQ(parsed->args.dump(), c.args);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/dispatcher.hpp"
 #include "app/dispatcher_options.hpp"
@@ -27,6 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The arguments as the host hands them on, from the text the page's call holds ("" for none); a
+// text that is not JSON stays the parser's discarded value.
+nlohmann::json args_of(std::string_view text) {
+  if (text.empty()) return nlohmann::json::object();
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
 
 // Records every request; answers the scripted body.
 struct FakeTransport {
@@ -80,7 +88,7 @@ struct Harness {
   CommandResult call(std::string_view command, std::string_view args) {
     std::promise<CommandResult> p;
     auto f = p.get_future();
-    dispatcher->dispatch(command, args, [&p](CommandResult r) { p.set_value(std::move(r)); });
+    dispatcher->dispatch(command, args_of(args), [&p](CommandResult r) { p.set_value(std::move(r)); });
     return f.get();
   }
 };
@@ -175,7 +183,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturnsAndTasksOnWorkers) {
   const auto caller = std::this_thread::get_id();
   for (const char* inline_command : {"get_status", "get_auth_state", "logout", "update_profile", "get_config"}) {
     bool answered = false;
-    h.dispatcher->dispatch(inline_command, "{}", [&](CommandResult r) {
+    h.dispatcher->dispatch(inline_command, args_of("{}"), [&](CommandResult r) {
       answered = r.ok;
       EXPECT_EQ(std::this_thread::get_id(), caller);
     });
@@ -183,7 +191,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturnsAndTasksOnWorkers) {
   }
   for (const char* task : {"check_for_update", "login"}) {
     std::promise<std::thread::id> where;
-    h.dispatcher->dispatch(task, R"({"email":"a","password":"b"})",
+    h.dispatcher->dispatch(task, args_of(R"({"email":"a","password":"b"})"),
                            [&](CommandResult) { where.set_value(std::this_thread::get_id()); });
     EXPECT_NE(where.get_future().get(), caller) << task;
   }
@@ -202,7 +210,7 @@ TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
   for (int i = 0; i < 6; ++i) {
     promises.push_back(std::make_shared<std::promise<CommandResult>>());
     sign_ins.push_back(promises.back()->get_future());
-    h.dispatcher->dispatch("oauth_login", R"({"provider":"Google"})",
+    h.dispatcher->dispatch("oauth_login", args_of(R"({"provider":"Google"})"),
                            [p = promises.back()](CommandResult r) { p->set_value(std::move(r)); });
   }
   // Every sign-in has opened its browser and now waits for the callback.
@@ -210,7 +218,7 @@ TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
   ASSERT_EQ(opened.load(), 6);
   std::promise<CommandResult> update;
   auto answered = update.get_future();
-  h.dispatcher->dispatch("check_for_update", "{}", [&](CommandResult r) { update.set_value(std::move(r)); });
+  h.dispatcher->dispatch("check_for_update", args_of("{}"), [&](CommandResult r) { update.set_value(std::move(r)); });
   // A bound as the failure condition only: before, the four workers all waited for a browser.
   ASSERT_EQ(answered.wait_for(20s), std::future_status::ready);
   EXPECT_NE(answered.get().body.find(R"("latest_version":"0.2.1")"), std::string::npos);

@@ -122,7 +122,7 @@ std::string json_text(std::string_view s) {
 
 }  // namespace
 
-std::string GtkHost::State::host_operation(const std::string& op, const std::string& args_json) {
+std::string GtkHost::State::host_operation(const std::string& op, const nlohmann::json& args) {
   const std::string_view area = operation_area(op);
   if (area == "notification") return reply_error("the plug-in notification is not registered (" + op + ")");
   if (op == "app|version") return reply_ok(json_text(context->product.version.to_string()));
@@ -148,7 +148,6 @@ std::string GtkHost::State::host_operation(const std::string& op, const std::str
     return reply_ok("{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}");
   }
   if (op == "shell|open") {
-    const nlohmann::json args = nlohmann::json::parse(args_json, nullptr, false);
     const auto url = args.is_object() ? args.find("url") : args.end();
     if (!args.is_object() || url == args.end() || !url->is_string()) {
       return reply_error("invalid argument url for " + op + ": a text is required");
@@ -188,7 +187,7 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
       pending->answer(reply_error(decision.error));
       return;
     case AccessDecision::Kind::Allowed:
-      pending->answer(host_operation(op, msg.args_json));
+      pending->answer(host_operation(op, msg.args));
       logger().debug("bridge: {} answered by the host", msg.cmd);
       return;
     case AccessDecision::Kind::OwnCommand:
@@ -200,7 +199,7 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
   }
   if (mark_first("bridge call", msg.cmd)) timeline::read_page_entries_later(view);
   std::string cmd = msg.cmd;
-  builder.dispatcher->dispatch(cmd, msg.args_json, [pending, cmd](CommandResult result) {
+  builder.dispatcher->dispatch(cmd, msg.args, [pending, cmd](CommandResult result) {
     std::string text = result.ok ? reply_ok(result.body) : reply_error(result.body);
     deliver_on_main(pending, std::move(text), cmd, result.ok);
   });

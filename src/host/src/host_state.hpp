@@ -73,7 +73,7 @@ struct GtkHost::State final : public AppHandle {
   // bridge.cpp
   void build_bridge();
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  std::string host_operation(const std::string& op, const std::string& args_json);
+  std::string host_operation(const std::string& op, const nlohmann::json& args);
 };
 
 }  // namespace app::host

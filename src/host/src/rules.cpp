@@ -78,9 +78,9 @@ kavranel::Result<BridgeMessage> parse_bridge_message(std::string_view json) {
   out.cmd = cmd->get<std::string>();
   const auto args = msg.find("args");
   if (args == msg.end() || args->is_null()) {
-    out.args_json = "{}";
+    out.args = nlohmann::json::object();
   } else if (args->is_object()) {
-    out.args_json = args->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out.args = std::move(*args);
   } else {
     return unexpected("the arguments of " + out.cmd + " are not a JSON object");
   }

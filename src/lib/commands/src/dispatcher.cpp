@@ -32,14 +32,7 @@ using nlohmann::json;
 // with the text the page receives.
 class Args {
  public:
-  // The arguments as the page sent them: empty for none; a text that is not JSON refuses the call.
-  static Result<Args> read(std::string_view command, std::string_view args_json) {
-    if (args_json.empty()) return Args(command, json::object());
-    json value = json::parse(args_json.begin(), args_json.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-      return unexpected("invalid args for command `" + std::string(command) + "`: the arguments are not a JSON object");
-    return Args(command, std::move(value));
-  }
+  Args(std::string_view command, const json& value) : command_(command), value_(value) {}
 
   Result<std::string> text(const char* key) const {
     const json* v = find(key);
@@ -64,8 +57,6 @@ class Args {
   }
 
  private:
-  Args(std::string_view command, json value) : command_(command), value_(std::move(value)) {}
-
   const json* find(const char* key) const {
     if (!value_.is_object()) return nullptr;
     const auto it = value_.find(key);
@@ -77,7 +68,7 @@ class Args {
   }
 
   std::string_view command_;
-  json value_;
+  const json& value_;
 };
 
 enum class Command {
@@ -92,7 +83,7 @@ struct Entry {
   std::string_view name;
   Command command;
   Uses uses;
-  bool takes_args;  // the others ignore what the page sends
+  bool takes_args;  // reads arguments; the other commands ignore what the page sends
   bool task;        // waits on the network: runs on the runtime's workers
 };
 
@@ -152,7 +143,7 @@ class Dispatcher final : public CommandDispatcher {
     if (io_thread_.joinable()) io_thread_.join();
   }
 
-  void dispatch(std::string_view command, std::string_view args_json, Completion done) override {
+  void dispatch(std::string_view command, const json& args, Completion done) override {
     const Entry* entry = nullptr;
     for (const auto& e : kCommands)
       if (e.name == command) entry = &e;
@@ -161,7 +152,7 @@ class Dispatcher final : public CommandDispatcher {
       return;
     }
     if (!entry->task) {
-      done(run(*entry, args_json));
+      done(run(*entry, args));
       return;
     }
     // Counted until answered, so that quitting knows when every call has ended.
@@ -179,12 +170,10 @@ class Dispatcher final : public CommandDispatcher {
       return;
     }
     if (entry->command == Command::OAuthLogin) {
-      asio::post(pool_, [this, entry, args = std::string(args_json), done = std::move(counted)] {
-        start_oauth(*entry, args, done);
-      });
+      asio::post(pool_, [this, entry, args, done = std::move(counted)] { start_oauth(*entry, args, done); });
       return;
     }
-    asio::post(pool_, [this, entry, args = std::string(args_json), done = std::move(counted)] {
+    asio::post(pool_, [this, entry, args, done = std::move(counted)] {
       done(run(*entry, args));
     });
   }
@@ -200,9 +189,9 @@ class Dispatcher final : public CommandDispatcher {
 
  private:
   // Decoded and started on a worker; the wait for the browser then runs on io_ and holds no worker.
-  void start_oauth(const Entry& entry, std::string_view args_json, const Completion& done) {
+  void start_oauth(const Entry& entry, const json& value, const Completion& done) {
     Result<void> started = guarded([&]() -> Result<void> {
-      const auto args = prepare(entry, args_json);
+      const auto args = prepare(entry, value);
       if (!args) return unexpected(args.error());
       const auto provider = args->provider("provider");
       if (!provider) return unexpected(provider.error());
@@ -222,22 +211,25 @@ class Dispatcher final : public CommandDispatcher {
 
   // What every command checks first: the service it works on is there, and the arguments of a
   // command that takes them are JSON.
-  Result<Args> prepare(const Entry& entry, std::string_view args_json) const {
+  Result<Args> prepare(const Entry& entry, const json& args) const {
     const bool present = entry.uses == Uses::Engine  ? services_.engine != nullptr
                          : entry.uses == Uses::Store ? services_.store != nullptr
                                                      : true;
     if (!present)
       return unexpected("state `" + std::string(entry.uses == Uses::Engine ? "backend" : "store") +
                         "` is not managed for command `" + std::string(entry.name) + "`");
-    return Args::read(entry.name, entry.takes_args ? args_json : std::string_view());
+    if (entry.takes_args && args.is_discarded())
+      return unexpected("invalid args for command `" + std::string(entry.name) +
+                        "`: the arguments are not a JSON object");
+    return Args(entry.name, args);
   }
 
-  CommandResult run(const Entry& entry, std::string_view args_json) {
-    return reply_of(guarded([&] { return execute(entry, args_json); }));
+  CommandResult run(const Entry& entry, const json& value) {
+    return reply_of(guarded([&] { return execute(entry, value); }));
   }
 
-  Result<std::string> execute(const Entry& entry, std::string_view args_json) {
-    const auto args = prepare(entry, args_json);
+  Result<std::string> execute(const Entry& entry, const json& value) {
+    const auto args = prepare(entry, value);
     if (!args) return unexpected(args.error());
     switch (entry.command) {
       case Command::GetStatus:

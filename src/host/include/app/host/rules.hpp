@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "kavranel/core/result.hpp"
 
 namespace app::host {
@@ -37,7 +39,7 @@ std::string reply_error(std::string_view message);
 
 struct BridgeMessage {
   std::string cmd;
-  std::string args_json;  // a JSON object; "{}" when the page sent none
+  nlohmann::json args;  // a JSON object; empty when the page sent none
 };
 
 // Reads {cmd, args} as posted by the page; the error text otherwise.

@@ -1,13 +1,15 @@
 #pragma once
 // The command interface between the web interface and the shell. The host hands every call of the
-// page to a CommandDispatcher by name, with the arguments as a JSON object text, and delivers the
-// completion back to the page on its main thread.
+// page to a CommandDispatcher by name, with the arguments as parsed from the page's message (a JSON
+// object), and delivers the completion back to the page on its main thread.
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace kavranel {
 class KavranelBackend;
@@ -33,7 +35,9 @@ using UrlOpener = std::function<bool(const std::string& url)>;
 class CommandDispatcher {
  public:
   virtual ~CommandDispatcher() = default;
-  virtual void dispatch(std::string_view command, std::string_view args_json, Completion done) = 0;
+  // `args`: a value that the JSON parser discarded (a text that was not JSON) refuses the commands
+  // that take arguments; the others ignore what they get.
+  virtual void dispatch(std::string_view command, const nlohmann::json& args, Completion done) = 0;
   // Quitting: cancels every pending call (network transfers abandoned, sign-in waits ended) and
   // waits at most `bound` for them to finish. False when some did not finish in time.
   virtual bool shutdown(std::chrono::milliseconds bound) {
