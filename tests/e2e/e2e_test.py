@@ -9,6 +9,7 @@ vendor, fake default browser, driver and program. Run under `dbus-run-session`; 
 case is inside a network namespace of its own and first brings its loopback interface up.
 """
 import argparse
+import os
 import re
 import sys
 import traceback
@@ -753,6 +754,27 @@ def quit_while_pending(w, p):
 
 
 # --- runner --------------------------------------------------------------------------------------
+
+@case()
+def web_process_extension(w, p):
+    """The page's web process runs with the program's extension (it hands back the memory that the
+    page's compositing freed once the entry animations have ended): WebKit found it beside the
+    program, and the page drew its sign-in screen with it."""
+    sign_in_screen_shown(p)
+    children = []
+    for pid in w._program_pids():
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                children.extend(int(c) for c in f.read().split())
+    loaded = {}
+    for pid in children:
+        with open(f"/proc/{pid}/comm") as f:
+            if not f.read().startswith("WebKitWebProces"):
+                continue
+        with open(f"/proc/{pid}/maps") as f:
+            loaded[pid] = "/web-extensions/libtamrok-vostrel-web-process.so" in f.read()
+    check(loaded and all(loaded.values()), f"web processes with the extension: {loaded}")
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -167,6 +167,7 @@ void GtkHost::State::build_view() {
   WebKitMemoryPressureSettings* memory = workaround::quiet_memory_pressure_settings(kMemoryPollSeconds);
   web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);
+  workaround::load_web_process_extension(web_context);
   timeline::mark("main: web context created");
   if (options.automation) allow_automation(*this);
   register_app_scheme(*this);

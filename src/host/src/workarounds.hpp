@@ -7,6 +7,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitMemoryPressureSettings WebKitMemoryPressureSettings;
+typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace app::host::workaround {
 
@@ -28,6 +29,15 @@ inline constexpr EnvironmentSetting kNoGpuPaintingThreads{"WEBKIT_SKIA_GPU_PAINT
 // long as the program runs. Free the result with webkit_memory_pressure_settings_free.
 // Can go: when WebKit's own monitor stays asleep while nothing happens.
 WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds);
+
+// Applies: the web process on a software GL driver (glibc's malloc, WebKitGTK 2.50).
+// Avoids: the web process holding, for as long as the program runs, the pages that its
+// compositing thread freed after the page's entry animations (layers and blur textures drawn in
+// memory and let go, which glibc keeps resident in the thread's arena): the program's web-process
+// extension, from the folder `web-extensions` beside the program, trims them a few seconds after
+// the page's last animation ended. Without that folder the web process runs as WebKit's own.
+// Call before the first view exists. Can go: when WebKit hands back what its compositor frees.
+void load_web_process_extension(WebKitWebContext* context);
 
 // Applies: a tray icon whose indicator has no StatusNotifier host, so that the indicator library
 // (libayatana-appindicator) falls back to an X11 tray icon.
