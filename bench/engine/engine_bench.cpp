@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/dispatcher.hpp"
+#include "app/commands/dispatcher.hpp"
 #include "kavranel/backend.hpp"
 
 namespace kavranel {

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "app/host/page_timeline.hpp"
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 
 namespace {
 

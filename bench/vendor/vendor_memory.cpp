@@ -31,10 +31,10 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
-#include "app/account_client.hpp"
-#include "app/http.hpp"
-#include "app/store.hpp"
-#include "app/updater.hpp"
+#include "app/auth/account_client.hpp"
+#include "app/http/http.hpp"
+#include "app/auth/store.hpp"
+#include "app/updater/updater.hpp"
 #include "kavranel/core/log.hpp"
 
 extern char** environ;

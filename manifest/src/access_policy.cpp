@@ -1,4 +1,4 @@
-#include "app/access_policy.hpp"
+#include "app/manifest/access_policy.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/embedded_assets.hpp"
+#include "app/assets/embedded_assets.hpp"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/manifest.hpp"
+#include "app/manifest/manifest.hpp"
 
 namespace app {
 

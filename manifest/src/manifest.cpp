@@ -1,4 +1,4 @@
-#include "app/manifest.hpp"
+#include "app/manifest/manifest.hpp"
 
 #include <charconv>
 

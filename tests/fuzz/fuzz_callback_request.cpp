@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/oauth.hpp"
-#include "app/text.hpp"
+#include "app/oauth/oauth.hpp"
+#include "app/text/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), std::min(size, app::kMaxRequestHead));

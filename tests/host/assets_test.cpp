@@ -12,7 +12,7 @@
 #include <openssl/params.h>
 #include <openssl/sha.h>
 
-#include "app/embedded_assets.hpp"
+#include "app/assets/embedded_assets.hpp"
 #include "files.hpp"
 
 namespace app {

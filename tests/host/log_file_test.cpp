@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
 
-#include "app/log_file.hpp"
+#include "app/startup/log_file.hpp"
 #include "files.hpp"
 
 namespace {

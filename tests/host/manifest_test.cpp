@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/manifest.hpp"
+#include "app/manifest/manifest.hpp"
 
 namespace {
 

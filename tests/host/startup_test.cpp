@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log_file.hpp"
-#include "app/startup.hpp"
+#include "app/startup/log_file.hpp"
+#include "app/startup/startup.hpp"
 #include "files.hpp"
 #include "kavranel/backend.hpp"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/account_client.hpp"
+#include "app/auth/account_client.hpp"
 #include "case_names.hpp"
 #include "fake_vendor.hpp"
 #include "test_support.hpp"

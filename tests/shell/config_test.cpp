@@ -2,7 +2,7 @@
 // damaged files fall back to the defaults with one warning.
 #include <gtest/gtest.h>
 
-#include "app/config.hpp"
+#include "app/config/config.hpp"
 #include "case_names.hpp"
 #include "test_support.hpp"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/oauth.hpp"
+#include "app/oauth/oauth.hpp"
 #include "case_names.hpp"
 #include "test_support.hpp"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/store.hpp"
+#include "app/auth/store.hpp"
 #include "case_names.hpp"
 #include "test_support.hpp"
 

@@ -1,7 +1,7 @@
 // The update check: the version comparison's whole table, and the check against the fake vendor.
 #include <gtest/gtest.h>
 
-#include "app/updater.hpp"
+#include "app/updater/updater.hpp"
 #include "case_names.hpp"
 #include "fake_vendor.hpp"
 #include "test_support.hpp"

@@ -1,9 +1,9 @@
-#include "app/account_client.hpp"
+#include "app/auth/account_client.hpp"
 
 #include <tuple>
 
-#include "app/json_read.hpp"
-#include "app/text.hpp"
+#include "app/text/json_read.hpp"
+#include "app/text/text.hpp"
 #include "kavranel/core/json.hpp"
 
 namespace app {

@@ -1,7 +1,7 @@
 #include <mutex>
 
-#include "app/store.hpp"
-#include "app/text.hpp"
+#include "app/auth/store.hpp"
+#include "app/text/text.hpp"
 #include "kavranel/core/log.hpp"
 
 namespace app {

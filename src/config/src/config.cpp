@@ -1,7 +1,7 @@
-#include "app/config.hpp"
+#include "app/config/config.hpp"
 
-#include "app/json_read.hpp"
-#include "app/text.hpp"
+#include "app/text/json_read.hpp"
+#include "app/text/text.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "app/host/launch.hpp"
 #include "app/host/rules.hpp"
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 #include "kavranel/core/json.hpp"
 #include "host_state.hpp"
 

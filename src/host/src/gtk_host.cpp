@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 #include "host_state.hpp"
 
 #include <gtk/gtk.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/host/gtk_host.hpp"
-#include "app/startup.hpp"
+#include "app/startup/startup.hpp"
 #include "kavranel/core/log.hpp"
 
 typedef struct _GdkPixbuf GdkPixbuf;

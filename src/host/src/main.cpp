@@ -20,10 +20,10 @@
 
 #include "app/host/gtk_host.hpp"
 #include "app/host/launch.hpp"
-#include "app/manifest.hpp"
-#include "app/startup.hpp"
-#include "app/timeline.hpp"
-#include "app/store.hpp"
+#include "app/manifest/manifest.hpp"
+#include "app/startup/startup.hpp"
+#include "app/startup/timeline.hpp"
+#include "app/auth/store.hpp"
 
 namespace app {
 EmbeddedAssets embedded_assets();  // generated from the built interface

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 #include "host_state.hpp"
 
 #include <gtk/gtk.h>

@@ -11,7 +11,7 @@
 
 #include "app/host/launch.hpp"
 #include "app/host/rules.hpp"
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 #include "host_state.hpp"
 
 #include <gtk/gtk.h>

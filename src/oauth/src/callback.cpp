@@ -6,8 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "app/oauth.hpp"
-#include "app/text.hpp"
+#include "app/oauth/oauth.hpp"
+#include "app/text/text.hpp"
 
 namespace app {
 namespace {

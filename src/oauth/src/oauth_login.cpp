@@ -2,8 +2,8 @@
 
 #include <asio/io_context.hpp>
 
-#include "app/oauth.hpp"
-#include "app/text.hpp"
+#include "app/oauth/oauth.hpp"
+#include "app/text/text.hpp"
 
 namespace app {
 namespace {

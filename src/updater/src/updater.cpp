@@ -1,7 +1,7 @@
-#include "app/updater.hpp"
+#include "app/updater/updater.hpp"
 
-#include "app/config.hpp"
-#include "app/json_read.hpp"
+#include "app/config/config.hpp"
+#include "app/text/json_read.hpp"
 #include "kavranel/core/json.hpp"
 #include "kavranel/core/log.hpp"
 

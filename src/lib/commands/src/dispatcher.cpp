@@ -14,13 +14,13 @@
 #include <asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
-#include "app/account_client.hpp"
-#include "app/dispatcher.hpp"
-#include "app/dispatcher_options.hpp"
-#include "app/json_read.hpp"
-#include "app/oauth.hpp"
-#include "app/store.hpp"
-#include "app/updater.hpp"
+#include "app/auth/account_client.hpp"
+#include "app/commands/dispatcher.hpp"
+#include "app/commands/dispatcher_options.hpp"
+#include "app/text/json_read.hpp"
+#include "app/oauth/oauth.hpp"
+#include "app/auth/store.hpp"
+#include "app/updater/updater.hpp"
 #include "kavranel/backend.hpp"
 
 namespace app {

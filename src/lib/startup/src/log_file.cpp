@@ -1,4 +1,4 @@
-#include "app/log_file.hpp"
+#include "app/startup/log_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include "app/files.hpp"
+#include "app/files/files.hpp"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/startup.hpp"
+#include "app/startup/startup.hpp"
 
 #include <pthread.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log_file.hpp"
-#include "app/timeline.hpp"
+#include "app/startup/log_file.hpp"
+#include "app/startup/timeline.hpp"
 #include "kavranel/backend.hpp"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/startup.hpp"
+#include "app/startup/startup.hpp"
 
 namespace app::host {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/timeline.hpp"
+#include "app/startup/timeline.hpp"
 
 namespace app::timeline {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/config.hpp"
-#include "app/files.hpp"
+#include "app/config/config.hpp"
+#include "app/files/files.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

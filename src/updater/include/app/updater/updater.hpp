@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/http.hpp"
+#include "app/http/http.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/config.hpp"
-#include "app/dispatcher.hpp"
-#include "app/http.hpp"
-#include "app/oauth.hpp"
+#include "app/config/config.hpp"
+#include "app/commands/dispatcher.hpp"
+#include "app/http/http.hpp"
+#include "app/oauth/oauth.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

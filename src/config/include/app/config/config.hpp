@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/files.hpp"
+#include "app/files/files.hpp"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/http.hpp"
-#include "app/store.hpp"
+#include "app/http/http.hpp"
+#include "app/auth/store.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dispatcher.hpp"
-#include "app/manifest.hpp"
+#include "app/commands/dispatcher.hpp"
+#include "app/manifest/manifest.hpp"
 #include "kavranel/core/log.hpp"
 #include "kavranel/core/result.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/json_read.hpp"
+#include "app/text/json_read.hpp"
 
 #include <algorithm>
 #include <set>

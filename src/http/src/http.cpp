@@ -1,4 +1,4 @@
-#include "app/http.hpp"
+#include "app/http/http.hpp"
 
 #include <filesystem>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "app/config.hpp"
+#include "app/config/config.hpp"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/text.hpp"
+#include "app/text/text.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/config.hpp"
-#include "app/store.hpp"
+#include "app/config/config.hpp"
+#include "app/auth/store.hpp"
 
 namespace asio {
 class io_context;
