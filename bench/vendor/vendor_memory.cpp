@@ -32,8 +32,8 @@
 #include <asio/thread_pool.hpp>
 
 #include "app/auth/account_client.hpp"
-#include "app/http/http.hpp"
 #include "app/auth/store.hpp"
+#include "app/http/http.hpp"
 #include "app/updater/updater.hpp"
 #include "kavranel/core/log.hpp"
 

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/auth/store.hpp"
 #include "app/commands/dispatcher.hpp"
 #include "app/commands/dispatcher_options.hpp"
-#include "app/auth/store.hpp"
 #include "fake_vendor.hpp"
 #include "kavranel/backend.hpp"
 #include "test_support.hpp"

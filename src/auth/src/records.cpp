@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <uuid/uuid.h>
 
+#include "app/auth/store.hpp"
 #include "app/text/json_read.hpp"
 #include "app/text/text.hpp"
-#include "app/auth/store.hpp"
 #include "kavranel/core/json.hpp"
 
 namespace app {

@@ -18,12 +18,12 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/auth/store.hpp"
 #include "app/host/gtk_host.hpp"
 #include "app/host/launch.hpp"
 #include "app/manifest/manifest.hpp"
 #include "app/startup/startup.hpp"
 #include "app/startup/timeline.hpp"
-#include "app/auth/store.hpp"
 
 namespace app {
 EmbeddedAssets embedded_assets();  // generated from the built interface

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/manifest/access_policy.hpp"
 #include "app/assets/embedded_assets.hpp"
+#include "app/manifest/access_policy.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/account_client.hpp"
+#include "app/auth/store.hpp"
 #include "app/commands/dispatcher.hpp"
 #include "app/commands/dispatcher_options.hpp"
-#include "app/text/json_read.hpp"
 #include "app/oauth/oauth.hpp"
-#include "app/auth/store.hpp"
+#include "app/text/json_read.hpp"
 #include "app/updater/updater.hpp"
 #include "kavranel/backend.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/http/http.hpp"
 #include "app/auth/store.hpp"
+#include "app/http/http.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {

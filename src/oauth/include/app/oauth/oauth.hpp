@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/config/config.hpp"
 #include "app/auth/store.hpp"
+#include "app/config/config.hpp"
 
 namespace asio {
 class io_context;

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/config/config.hpp"
 #include "app/commands/dispatcher.hpp"
+#include "app/config/config.hpp"
 #include "app/http/http.hpp"
 #include "app/oauth/oauth.hpp"
 #include "kavranel/core/result.hpp"
