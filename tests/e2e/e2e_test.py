@@ -753,6 +753,25 @@ def quit_while_pending(w, p):
         w.vendor.apply("mode normal")
 
 
+@case(vendor_script=["user %s %s %s" % GRACE])
+def https_at_first_request(w, p):
+    """The program's HTTPS transport, with libcurl and the TLS libraries under it, is loaded by the
+    first request to the account service: the sign-in screen is drawn without them, and the
+    sign-in that follows works through the module once loaded."""
+    def mapped():
+        names = set()
+        for pid in w._program_pids():
+            with open(f"/proc/{pid}/maps") as f:
+                names.update(os.path.basename(line.split()[-1]) for line in f if "/" in line)
+        return names
+    sign_in_screen_shown(p)
+    tls = sorted(n for n in mapped() if n.startswith(("libcurl.", "libssl.", "libcrypto.", "libgnutls.",
+                                                      "libtamrok-vostrel-https.")))
+    equal(tls, [], "HTTPS libraries mapped on the sign-in screen")
+    sign_in(p, *GRACE[:2])
+    check("libtamrok-vostrel-https.so" in mapped(), "the HTTPS module is mapped after the sign-in")
+
+
 # --- runner --------------------------------------------------------------------------------------
 
 @case()

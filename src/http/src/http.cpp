@@ -1,175 +1,37 @@
 #include "app/http/http.hpp"
 
-#include <filesystem>
-#include <mutex>
+#include <dlfcn.h>
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
+#include <string>
 
 #include "app/config/config.hpp"
+#include "https_module.hpp"
+#include "kavranel/core/log.hpp"
 
 namespace app {
 namespace {
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+std::string last_dl_error() {
+  const char* e = dlerror();
+  return e ? e : "unknown error";
 }
 
-// True when `dir` holds certificates under their subject-hash names ("5ad8a5d6.0"), as
-// c_rehash and update-ca-certificates lay them out.
-bool holds_hashed_certificates(const char* dir) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() == 10 && name.compare(8, 2, ".0") == 0 &&
-        name.find_first_not_of("0123456789abcdef") == 8)
-      return true;
-  }
-  return false;
+kavranel::Result<HttpsPerform> load_https_module() {
+  void* module = dlopen(KV_HTTPS_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (!module) return kavranel::unexpected(last_dl_error());
+  void* entry = dlsym(module, kHttpsPerformName);
+  if (!entry) return kavranel::unexpected(last_dl_error());
+  return reinterpret_cast<HttpsPerform>(entry);
 }
 
-// The system's trust anchors are the same two places curl looks at by default: its CA bundle and
-// its CA directory. Where the directory is laid out by subject hash it alone is used: a
-// verification then reads the one or two CA certificates it needs, where the bundle would be
-// parsed whole (some hundred certificates) into a fresh store at every call, a burst of memory
-// that each worker thread's heap kept. Decided once per run.
-void use_system_trust_anchors(CURL* h) {
-  static const bool directory_alone = [h] {
-    char* path = nullptr;
-    return curl_easy_getinfo(h, CURLINFO_CAPATH, &path) == CURLE_OK && path && holds_hashed_certificates(path);
+// Loaded at the first request, by whichever thread makes it, and kept for the rest of the run.
+const kavranel::Result<HttpsPerform>& https_module() {
+  static const kavranel::Result<HttpsPerform> loaded = [] {
+    auto module = load_https_module();
+    if (!module) kavranel::log::target("app_lib::http").error("Cannot load the HTTPS module: {}", module.error());
+    return module;
   }();
-  if (directory_alone) curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-}
-
-struct Transfer {
-  std::string body;
-  bool head_seen = false;
-  bool too_large = false;
-  std::size_t max_bytes = 0;
-  const std::string* extra_ca = nullptr;
-  const std::atomic<bool>* cancel = nullptr;
-};
-
-std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  if (t->body.size() + size * n > t->max_bytes) {
-    t->too_large = true;
-    return 0;  // curl ends the transfer with a write error
-  }
-  t->body.append(data, size * n);
-  return size * n;
-}
-
-// Called by curl many times a second while a transfer runs, connecting included.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* t = static_cast<Transfer*>(user);
-  return t->cancel && t->cancel->load() ? 1 : 0;
-}
-
-// A short text for the person, who reads it after "Cannot reach server: " or "Invalid server
-// response: ". curl's own wording names its internals, so it never reaches the page.
-std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
-  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-    return "the reply is larger than " + std::to_string(s.max_reply_bytes) + " bytes";
-  switch (rc) {
-    case CURLE_ABORTED_BY_CALLBACK: return "the request was cancelled";
-    case CURLE_OPERATION_TIMEDOUT: return "the server did not answer in time";
-    case CURLE_COULDNT_RESOLVE_HOST: return "the server's name could not be found";
-    case CURLE_COULDNT_CONNECT: return "the server refused the connection";
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CACERT_BADFILE: return "the server's certificate is not trusted";
-    case CURLE_SSL_CONNECT_ERROR: return "the secure connection could not be set up";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "only https addresses are used";
-    case CURLE_URL_MALFORMAT: return "the address is not valid";
-    case CURLE_GOT_NOTHING: return "the server closed the connection without a reply";
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return "the connection broke off";
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING: return "the server's reply could not be understood";
-    case CURLE_COULDNT_RESOLVE_PROXY: return "the proxy's name could not be found";
-    case CURLE_OUT_OF_MEMORY: return "there is not enough memory";
-    default: return "the request could not be completed";
-  }
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
-  const std::string_view line(data, size * n);
-  if (line.starts_with("HTTP/")) static_cast<Transfer*>(user)->head_seen = true;
-  return size * n;
-}
-
-// Adds the extra CA file to the trust store that curl has already filled with the system's.
-CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
-  const auto* t = static_cast<Transfer*>(user);
-  if (!t->extra_ca || t->extra_ca->empty()) return CURLE_OK;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (X509_STORE_load_file(store, t->extra_ca->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
-  return CURLE_OK;
-}
-
-HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
-  global_init();
-  CURL* h = curl_easy_init();
-  if (!h) return kavranel::unexpected(HttpError{HttpError::Kind::NoReply, "the request could not be prepared"});
-  Transfer t;
-  t.extra_ca = &s.extra_ca_file;
-  t.max_bytes = s.max_reply_bytes;
-  t.cancel = req.cancel;
-  char errbuf[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = nullptr;
-  if (!req.content_type.empty()) headers = curl_slist_append(headers, ("Content-Type: " + req.content_type).c_str());
-  headers = curl_slist_append(headers, "Expect:");
-
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  use_system_trust_anchors(h);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, on_ssl_ctx);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.low_speed_time.count()));
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(s.total_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_reply_bytes));
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  if (req.method == "POST") {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-  } else if (req.method != "GET") {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-  }
-
-  const CURLcode rc = curl_easy_perform(h);
-  HttpResult out;
-  if (rc != CURLE_OK) {
-    const auto kind = t.head_seen ? HttpError::Kind::Body : HttpError::Kind::NoReply;
-    out = kavranel::unexpected(HttpError{kind, describe(rc, t, s)});
-  } else {
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out->status);
-    out->body = std::move(t.body);
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-  return out;
+  return loaded;
 }
 
 }  // namespace
@@ -181,7 +43,14 @@ HttpSettings default_http_settings() {
 }
 
 HttpTransport make_curl_transport(HttpSettings settings) {
-  return [settings = std::move(settings)](const HttpRequest& req) { return perform(settings, req); };
+  return [settings = std::move(settings)](const HttpRequest& req) -> HttpResult {
+    const auto& module = https_module();
+    if (!module)
+      return kavranel::unexpected(HttpError{HttpError::Kind::NoReply, "the program's HTTPS module could not be loaded"});
+    HttpResult result;
+    (*module)(settings, req, result);
+    return result;
+  };
 }
 
 }  // namespace app

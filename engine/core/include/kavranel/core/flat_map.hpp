@@ -64,8 +64,10 @@ namespace detail {
 // Room that no allocation can hold: the process stops, as it does when memory runs out.
 [[noreturn]] void capacity_overflow();
 
-// Blocks from this size on come straight from the system and are released to it.
-inline constexpr std::size_t kMappedBlock = 64 * 1024;
+// Blocks from this size on (four pages) come straight from the system, zero and untouched until
+// used, and are released to it. From the heap, calloc clears a block that reuses freed memory, and
+// the stores' reserved room would be resident from the start.
+inline constexpr std::size_t kMappedBlock = 16 * 1024;
 
 inline void* zeroed_block(std::size_t bytes) {
   if (bytes >= kMappedBlock) {
