@@ -19,14 +19,8 @@ WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds
 }
 
 void load_web_process_extension(WebKitWebContext* context) {
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-  if (program == nullptr) return;
-  gchar* folder = g_path_get_dirname(program);
-  gchar* extensions = g_build_filename(folder, "web-extensions", nullptr);
-  if (g_file_test(extensions, G_FILE_TEST_IS_DIR)) webkit_web_context_set_web_extensions_directory(context, extensions);
-  g_free(extensions);
-  g_free(folder);
-  g_free(program);
+  if (g_file_test(KV_WEB_EXTENSIONS_DIR, G_FILE_TEST_IS_DIR))
+    webkit_web_context_set_web_extensions_directory(context, KV_WEB_EXTENSIONS_DIR);
 }
 
 bool x11_system_tray_present() {
