@@ -253,6 +253,13 @@ TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {
          o.build_context = []() -> app::Result<app::AppContext> { throw std::runtime_error("bad built-in value"); };
        },
        "the application context panicked during creation", false},
+      {"building the services throws",
+       [](app::StartupOptions& o, FakeHost&) {
+         o.make_dispatcher = [](app::ShellServices) -> std::unique_ptr<app::CommandDispatcher> {
+           throw std::runtime_error("out of memory");
+         };
+       },
+       "building the engine, the store and the dispatcher failed: out of memory", false},
       {"the host cannot run", [](app::StartupOptions&, FakeHost& h) { h.fails = "no display"; },
        "running the application failed: no display", true},
       {"the host throws", [](app::StartupOptions&, FakeHost& h) { h.throws = true; },

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -88,7 +90,7 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   // The engine, the stored accounts and the command dispatcher are built while the host opens the
   // display (a GTK start-up takes several times as long as the engine): neither needs the other,
   // and nothing shows before both are done.
-  std::exception_ptr failure;
+  std::optional<std::string> failure;  // why they could not be built
   auto build_services = [&]() noexcept {
     try {
       builder.backend = std::make_shared<kavranel::KavranelBackend>();
@@ -97,8 +99,10 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
         builder.dispatcher = options.make_dispatcher(ShellServices{builder.backend, builder.store, options.open_url});
       }
       timeline::mark("main: engine, store and dispatcher built");
+    } catch (const std::exception& e) {
+      failure = e.what();
     } catch (...) {
-      failure = std::current_exception();
+      failure = "an unknown error";
     }
   };
   std::thread services;
@@ -114,7 +118,11 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
     build_services();
   }
   timeline::mark("main: engine thread joined");
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    err << "building the engine, the store and the dispatcher failed: " << *failure << '\n';
+    err.flush();
+    return kStartupFailureExitCode;
+  }
 
   Result<AppContext> context = build_context_on_thread(options.build_context, options.context_stack);
   if (!context) {
