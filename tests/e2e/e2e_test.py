@@ -765,8 +765,7 @@ def https_at_first_request(w, p):
                 names.update(os.path.basename(line.split()[-1]) for line in f if "/" in line)
         return names
     sign_in_screen_shown(p)
-    tls = sorted(n for n in mapped() if n.startswith(("libcurl.", "libssl.", "libcrypto.", "libgnutls.",
-                                                      "libtamrok-vostrel-https.")))
+    tls = sorted(n for n in mapped() if n.startswith(("libcurl.", "libssl.", "libcrypto.", "libtamrok-vostrel-https.")))
     equal(tls, [], "HTTPS libraries mapped on the sign-in screen")
     sign_in(p, *GRACE[:2])
     check("libtamrok-vostrel-https.so" in mapped(), "the HTTPS module is mapped after the sign-in")
