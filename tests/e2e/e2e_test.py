@@ -753,25 +753,25 @@ def quit_while_pending(w, p):
         w.vendor.apply("mode normal")
 
 
+def mapped_files(pid):
+    """The paths of the files that process `pid` maps."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6 and "/" in line}
+
+
 @case(vendor_script=["user %s %s %s" % GRACE])
 def https_at_first_request(w, p):
     """The program's HTTPS transport, with libcurl and the TLS libraries under it, is loaded by the
     first request to the account service: the sign-in screen is drawn without them, and the
     sign-in that follows works through the module once loaded."""
     def mapped():
-        names = set()
-        for pid in w._program_pids():
-            with open(f"/proc/{pid}/maps") as f:
-                names.update(os.path.basename(line.split()[-1]) for line in f if "/" in line)
-        return names
+        return {os.path.basename(path) for pid in w._program_pids() for path in mapped_files(pid)}
     sign_in_screen_shown(p)
     tls = sorted(n for n in mapped() if n.startswith(("libcurl.", "libssl.", "libcrypto.", "libtamrok-vostrel-https.")))
     equal(tls, [], "HTTPS libraries mapped on the sign-in screen")
     sign_in(p, *GRACE[:2])
     check("libtamrok-vostrel-https.so" in mapped(), "the HTTPS module is mapped after the sign-in")
 
-
-# --- runner --------------------------------------------------------------------------------------
 
 @case()
 def web_process_extension(w, p):
@@ -789,9 +789,11 @@ def web_process_extension(w, p):
         with open(f"/proc/{pid}/comm") as f:
             if not f.read().startswith("WebKitWebProces"):
                 continue
-        with open(f"/proc/{pid}/maps") as f:
-            loaded[pid] = "/web-extensions/libtamrok-vostrel-web-process.so" in f.read()
+        loaded[pid] = any("/web-extensions/libtamrok-vostrel-web-process.so" in path for path in mapped_files(pid))
     check(loaded and all(loaded.values()), f"web processes with the extension: {loaded}")
+
+
+# --- runner --------------------------------------------------------------------------------------
 
 
 def main():

@@ -17,6 +17,13 @@ namespace app {
 
 namespace {
 
+// A start-up that cannot go on: its message on the error stream, and the exit code.
+int startup_failed(std::ostream& err, std::string_view message) {
+  err << message << '\n';
+  err.flush();
+  return kStartupFailureExitCode;
+}
+
 struct ContextJob {
   const std::function<Result<AppContext>()>* build = nullptr;
   std::optional<AppContext> context;
@@ -90,7 +97,7 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   // The engine, the stored accounts and the command dispatcher are built while the host opens the
   // display (a GTK start-up takes several times as long as the engine): neither needs the other,
   // and nothing shows before both are done.
-  std::optional<std::string> failure;  // why they could not be built
+  Result<void> services_built;
   auto build_services = [&]() noexcept {
     try {
       builder.backend = std::make_shared<kavranel::KavranelBackend>();
@@ -100,9 +107,9 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
       }
       timeline::mark("main: engine, store and dispatcher built");
     } catch (const std::exception& e) {
-      failure = e.what();
+      services_built = unexpected(std::string(e.what()));
     } catch (...) {
-      failure = "an unknown error";
+      services_built = unexpected(std::string("an unknown error"));
     }
   };
   std::thread services;
@@ -118,18 +125,11 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
     build_services();
   }
   timeline::mark("main: engine thread joined");
-  if (failure) {
-    err << "building the engine, the store and the dispatcher failed: " << *failure << '\n';
-    err.flush();
-    return kStartupFailureExitCode;
-  }
+  if (!services_built)
+    return startup_failed(err, "building the engine, the store and the dispatcher failed: " + services_built.error());
 
   Result<AppContext> context = build_context_on_thread(options.build_context, options.context_stack);
-  if (!context) {
-    err << context.error() << '\n';
-    err.flush();
-    return kStartupFailureExitCode;
-  }
+  if (!context) return startup_failed(err, context.error());
   timeline::mark("main: application context built");
 
   // What a library throws while the host runs ends the program as the failures the host answers do.
@@ -141,9 +141,7 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
     }
   }();
   if (ran) return *ran;
-  err << "running the application failed: " << ran.error() << '\n';
-  err.flush();
-  return kStartupFailureExitCode;
+  return startup_failed(err, "running the application failed: " + ran.error());
 }
 
 }  // namespace app
