@@ -35,9 +35,12 @@ void BM_Query(benchmark::State& state, const char* command) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     dispatcher().dispatch(command, nlohmann::json::object(), [&](app::CommandResult r) {
-      if (!r.ok) state.SkipWithError(r.body.c_str());
-      bytes = r.body.size();
-      benchmark::DoNotOptimize(r.body.data());
+      if (!r) {
+        state.SkipWithError(r.error().c_str());
+        return;
+      }
+      bytes = r->size();
+      benchmark::DoNotOptimize(r->data());
     });
   }
   state.counters["reply_bytes"] = static_cast<double>(bytes);

@@ -4,6 +4,7 @@
 
 #include <brotli/decode.h>
 
+#include "kavranel/core/ascii.hpp"
 #include "kavranel/core/utf8.hpp"
 
 namespace app {
@@ -52,13 +53,6 @@ struct SipState {
 
 bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -129,19 +123,7 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
 }
 
 std::string percent_decode_path(std::string_view raw) {
-  std::string bytes;
-  bytes.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size()) {
-      const int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        bytes.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(raw[i]);
-  }
+  const std::string bytes = kavranel::ascii::percent_decode(raw, /*plus_is_blank=*/false);
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -179,8 +161,7 @@ std::string content_type_for(std::string_view key, std::span<const std::uint8_t>
   const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) {
-    std::string ext(name.substr(dot));
-    for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string ext = kavranel::ascii::to_lower(name.substr(dot));
     for (const Type& t : kTypes) {
       if (t.ext == ext) return std::string(t.mime);
     }

@@ -160,7 +160,14 @@ TEST(SiemClock, CreationTimeIsTheWholeSecondRoundedDown) {
       {system_clock::time_point{} - milliseconds{1500}, -2},
       {system_clock::time_point{} - seconds{3}, -3},
   };
-  for (const auto& c : cases) EXPECT_EQ(unix_seconds(c.at), c.expected);
+  // The collector stamps what the wall clock it is given reads, rounded the same way.
+  static system_clock::time_point reading;
+  const WallClock fixed = [] { return reading; };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unix_seconds(c.at), c.expected);
+    reading = c.at;
+    EXPECT_EQ(std::make_unique<SiemLogCollector>(10000, fixed)->created_at_secs, c.expected);
+  }
 
   const std::int64_t before = unix_seconds(system_clock::now());
   const auto collector = std::make_unique<SiemLogCollector>(10000);

@@ -93,26 +93,29 @@ TEST(BridgeFraming, RepliesAreTheEnvelopeThePageReads) {
 TEST(BridgeFraming, MessagesFromThePage) {
   struct Case {
     const char* json;
-    const char* cmd;   // null: rejected
+    const char* cmd;   // null: rejected with `args` as the error text
     const char* args;
   };
+  // The one check that a call's arguments are a JSON object: the dispatcher relies on it.
   const Case cases[] = {
       {R"({"cmd":"get_status","args":{}})", "get_status", "{}"},
       {R"({"cmd":"get_status"})", "get_status", "{}"},
       {R"({"cmd":"get_status","args":null})", "get_status", "{}"},
       {R"({"cmd":"login","args":{"email":"a@b","password":"p"}})", "login", R"({"email":"a@b","password":"p"})"},
-      {R"({"cmd":"x","args":[1]})", nullptr, nullptr},
-      {R"({"cmd":"x","args":"{}"})", nullptr, nullptr},
-      {R"({"cmd":5})", nullptr, nullptr},
-      {R"({"args":{}})", nullptr, nullptr},
-      {R"("get_status")", nullptr, nullptr},
-      {"not json", nullptr, nullptr},
-      {"", nullptr, nullptr},
+      {R"({"cmd":"x","args":[1]})", nullptr, "the arguments of x are not a JSON object"},
+      {R"({"cmd":"x","args":"{}"})", nullptr, "the arguments of x are not a JSON object"},
+      {R"({"cmd":"login","args":5})", nullptr, "the arguments of login are not a JSON object"},
+      {R"({"cmd":5})", nullptr, "the message has no command name"},
+      {R"({"args":{}})", nullptr, "the message has no command name"},
+      {R"("get_status")", nullptr, "the message is not a JSON object"},
+      {"not json", nullptr, "the message is not a JSON object"},
+      {"", nullptr, "the message is not a JSON object"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_bridge_message(c.json);
     if (c.cmd == nullptr) {
-      EXPECT_FALSE(parsed.has_value()) << c.json;
+      ASSERT_FALSE(parsed.has_value()) << c.json;
+      EXPECT_EQ(parsed.error(), c.args) << c.json;
       continue;
     }
     ASSERT_TRUE(parsed.has_value()) << c.json;

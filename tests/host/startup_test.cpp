@@ -168,7 +168,7 @@ struct FakeHost final : app::Host {
 struct NullDispatcher final : app::CommandDispatcher {
   app::ShellServices services;
   explicit NullDispatcher(app::ShellServices s) : services(std::move(s)) {}
-  void dispatch(std::string_view, const nlohmann::json&, app::Completion done) override { done({false, "none"}); }
+  void dispatch(std::string_view, const nlohmann::json&, app::Completion done) override { done(kavranel::unexpected("none")); }
 };
 
 struct ThreadFacts {

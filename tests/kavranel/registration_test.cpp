@@ -3,17 +3,19 @@
 // module's cache charges that component: "yes", "no", "-" for a module without a cache, or a row
 // "cache:<name>" for a cache charging a name the module does not register).
 //
-// The modules are built by the catalogue's own domain files, compiled here against a recording
-// builder (recording/kavranel/catalogue.hpp), so each is built with the catalogue's arguments and
-// in its order, and each budget step runs alone on a registry of its own: records that a later
-// module replaces in the shared registry are checked as well. The shared registry's final state
-// is checked against expected_components.tsv by the catalogue test.
+// The modules are built by the catalogue itself, with an inspector that the builder shows each
+// module before its budget step, so each is built with the catalogue's arguments and in its order,
+// and each budget step runs alone on a registry of its own: records that a later module replaces
+// in the shared registry are checked as well. The shared registry's final state is checked against
+// expected_components.tsv by the catalogue test.
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,11 +30,70 @@ namespace {
 
 using namespace reference;
 
+// What one module showed when it was built and its budget step ran on a fresh registry.
+struct ModuleRecord {
+  std::size_t position = 0;  // 1-based, over all modules in catalogue order
+  std::string domain;
+  const std::type_info* type = nullptr;
+  bool budgeted = false;
+  std::vector<std::pair<std::string, std::uint64_t>> plan;  // the budget plan, in its order
+  MemoryReport registry;                                     // the fresh registry after the step
+  std::optional<std::string> cache_name;                     // the name the cache charges, if it has one
+  bool unregistered_before = true;   // no handle and no cache name before the budget step
+  bool module_holds_registry = false;  // the module's handle is the step's registry (without a
+                                       // step: a registry that something else holds too)
+  bool cache_holds_registry = false;   // the cache's handle is the step's registry
+  bool second_step_moves_handles = true;  // a step on another registry moves both handles there
+  bool second_step_resets = true;         // a step on the first registry again gives fresh counters
+  bool alerts_empty = true;
+  bool enabled = true;
+};
+
+ModuleRecord record(const BuiltModule& m, std::size_t position) {
+  ModuleRecord r;
+  r.position = position;
+  r.domain = std::string(m.domain);
+  r.type = m.type;
+  if (m.budgeted) {
+    r.budgeted = true;
+    for (const auto& [name, bytes] : m.plan) r.plan.emplace_back(std::string(name), bytes);
+    r.unregistered_before = *m.metrics == nullptr;
+    if (m.cache_metrics)
+      r.unregistered_before = r.unregistered_before && *m.cache_metrics == nullptr && m.cache_name->empty();
+    auto registry = MemoryMetrics::create(512ull << 20);
+    m.budget_step(registry);
+    r.registry = registry->report();
+    r.module_holds_registry = *m.metrics == registry;
+    if (m.cache_metrics) r.cache_holds_registry = *m.cache_metrics == registry;
+
+    for (const auto& [name, bytes] : m.plan) (void)registry->record_allocation(name, 100);
+    auto second = MemoryMetrics::create(512ull << 20);
+    m.budget_step(second);
+    r.second_step_moves_handles = *m.metrics == second;
+    if (m.cache_metrics) r.second_step_moves_handles = r.second_step_moves_handles && *m.cache_metrics == second;
+    m.budget_step(registry);
+    for (const auto& c : registry->report().components) r.second_step_resets = r.second_step_resets && c.used == 0;
+  } else if (m.metrics) {
+    // Without a budget step a module may keep a private registry, never one it shares.
+    r.module_holds_registry = *m.metrics != nullptr && m.metrics->use_count() > 1;
+    if (m.cache_metrics) r.cache_holds_registry = *m.cache_metrics != nullptr;
+  }
+  if (m.cache_name) r.cache_name = *m.cache_name;
+  r.alerts_empty = m.alerts_empty;
+  r.enabled = m.enabled;
+  return r;
+}
+
 const std::vector<ModuleRecord>& records() {
   static const std::vector<ModuleRecord> all = [] {
-    CatalogueBuilder b;
+    std::vector<ModuleRecord> out;
+    std::vector<DomainEntry> domains;
+    std::vector<ModuleEntry> modules;
+    std::vector<AnyComponent> components;
+    CatalogueBuilder b(domains, modules, components, MemoryMetrics::create(kEngineBudgetBytes),
+                       [&out](const BuiltModule& m) { out.push_back(record(m, out.size() + 1)); });
     build_catalogue(b);
-    return b.records();
+    return out;
   }();
   return all;
 }

@@ -29,12 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The arguments as the host hands them on, from the text the page's call holds ("" for none); a
-// text that is not JSON stays the parser's discarded value.
+// The arguments as the host hands them on (a JSON object), from the text the page's call holds
+// ("" for none).
 nlohmann::json args_of(std::string_view text) {
   if (text.empty()) return nlohmann::json::object();
-  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  return nlohmann::json::parse(text);
 }
+
+// The reply, or the rejection's text.
+const std::string& text_of(const CommandResult& r) { return r ? *r : r.error(); }
 
 // Records every request; answers the scripted body.
 struct FakeTransport {
@@ -132,7 +135,6 @@ TEST(Dispatcher, ArgumentDecodingAndRejectionTexts) {
       {"login", R"({"email":5,"password":"p"})", false, "invalid args `email` for command `login`: invalid type: integer `5`, expected a string", 0},
       {"login", R"({"email":null,"password":"p"})", false, "invalid args `email` for command `login`: command login missing required key email", 0},
       {"login", R"({"email":"A@B","password":" p ","name":"ignored"})", true, "*", 1, R"({"email":"a@b","password":" p "})"},
-      {"login", "not json", false, "invalid args for command `login`: the arguments are not a JSON object", 0},
       {"signup", R"({"email":"a@b","password":"p"})", false, "invalid args `name` for command `signup`: command signup missing required key name", 0},
       {"signup", R"({"email":"a@b","password":"p","name":"N"})", true, "*", 1, R"({"email":"a@b","name":"N","password":"p"})"},
       {"signup", R"({"email":"a@b","password":"p","name":"N","company":null})", true, "*", 1, R"({"email":"a@b","name":"N","password":"p"})"},
@@ -158,9 +160,9 @@ TEST(Dispatcher, ArgumentDecodingAndRejectionTexts) {
     Harness h;
     const CommandResult r = h.call(c.command, c.args);
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
-    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.has_value(), c.ok);
     if (c.body != "*") {
-      EXPECT_EQ(r.body, c.body);
+      EXPECT_EQ(text_of(r), c.body);
     }
     if (c.requests >= 0) {
       ASSERT_EQ(h.transport.requests.size(), static_cast<std::size_t>(c.requests));
@@ -184,7 +186,7 @@ TEST(Dispatcher, InlineCommandsAnswerBeforeDispatchReturnsAndTasksOnWorkers) {
   for (const char* inline_command : {"get_status", "get_auth_state", "logout", "update_profile", "get_config"}) {
     bool answered = false;
     h.dispatcher->dispatch(inline_command, args_of("{}"), [&](CommandResult r) {
-      answered = r.ok;
+      answered = r.has_value();
       EXPECT_EQ(std::this_thread::get_id(), caller);
     });
     EXPECT_TRUE(answered) << inline_command;
@@ -221,22 +223,22 @@ TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
   h.dispatcher->dispatch("check_for_update", args_of("{}"), [&](CommandResult r) { update.set_value(std::move(r)); });
   // A bound as the failure condition only: before, the four workers all waited for a browser.
   ASSERT_EQ(answered.wait_for(20s), std::future_status::ready);
-  EXPECT_NE(answered.get().body.find(R"("latest_version":"0.2.1")"), std::string::npos);
+  EXPECT_NE(text_of(answered.get()).find(R"("latest_version":"0.2.1")"), std::string::npos);
 
   EXPECT_TRUE(h.dispatcher->shutdown(std::chrono::milliseconds(10'000)));
   for (auto& f : sign_ins) {
     ASSERT_EQ(f.wait_for(0s), std::future_status::ready);
-    EXPECT_EQ(f.get().body, R"({"success":false,"message":"google sign-in timed out or failed","state":)" + kSignedOut + "}");
+    EXPECT_EQ(text_of(f.get()), R"({"success":false,"message":"google sign-in timed out or failed","state":)" + kSignedOut + "}");
   }
 }
 
 TEST(Dispatcher, SuccessfulLoginReplyIsTheAuthResult) {
   Harness h;
   const auto r = h.call("login", R"({"email":" Ann@X ","password":"p"})");
-  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(r.has_value());
   const auto state = h.store->auth_state();
   ASSERT_TRUE(state.logged_in);
-  EXPECT_EQ(r.body, to_json(AuthResult{true, "Logged in successfully", state}));
+  EXPECT_EQ(text_of(r), to_json(AuthResult{true, "Logged in successfully", state}));
   EXPECT_EQ(state.user->email, "ann@x");
   EXPECT_EQ(state.user->name, "Server Name");
   EXPECT_EQ(h.transport.requests[0].url, "https://vendor.test/api/auth/login");
@@ -319,18 +321,18 @@ TEST(DispatcherEndToEnd, EveryNetworkCommandThroughTheFakeVendorProgram) {
       vendor.field("manifest_url"));
 
   auto r = h.call("login", R"({"email":"ann@x.io","password":"wrong"})");
-  EXPECT_EQ(r.body, R"({"success":false,"message":"Invalid email or password","state":)" + kSignedOut + "}");
+  EXPECT_EQ(text_of(r), R"({"success":false,"message":"Invalid email or password","state":)" + kSignedOut + "}");
   r = h.call("login", R"({"email":"ann@x.io","password":"secret"})");
-  EXPECT_NE(r.body.find(R"({"success":true,"message":"Logged in successfully","state":{"logged_in":true,)"), std::string::npos) << r.body;
+  EXPECT_NE(text_of(r).find(R"({"success":true,"message":"Logged in successfully","state":{"logged_in":true,)"), std::string::npos) << text_of(r);
   r = h.call("signup", R"({"email":"new@x.io","password":"pw","name":"New","company":"Co"})");
-  EXPECT_NE(r.body.find(R"("message":"Account created successfully")"), std::string::npos) << r.body;
+  EXPECT_NE(text_of(r).find(R"("message":"Account created successfully")"), std::string::npos) << text_of(r);
   EXPECT_EQ(h.store->auth_state().user->company, "Co");
   r = h.call("check_for_update", "{}");
-  EXPECT_EQ(r.body, R"({"current_version":"0.2.0","latest_version":"0.3.0","update_available":true,)"
+  EXPECT_EQ(text_of(r), R"({"current_version":"0.2.0","latest_version":"0.3.0","update_available":true,)"
                     R"("download_url":"https://dl.test/tv.deb","release_notes":"Safer sign-in"})");
   r = h.call("oauth_login", R"({"provider":"GitHub"})");
   browser.join();
-  EXPECT_NE(r.body.find(R"({"success":true,"message":"Signed in with github")"), std::string::npos) << r.body;
+  EXPECT_NE(text_of(r).find(R"({"success":true,"message":"Signed in with github")"), std::string::npos) << text_of(r);
   EXPECT_EQ(h.store->auth_state().user->email, "octo@example.com");
   EXPECT_EQ(h.store->auth_state().user->name, "Octo Cat");
   EXPECT_EQ(browser_saw, oauth_reply(kConfirmationPage));

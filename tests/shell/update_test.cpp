@@ -26,7 +26,7 @@ TEST(VersionComparison, WholeTableAgainstTheCurrentVersion) {
   };
   for (const auto& r : rows) {
     EXPECT_EQ(parse_version_parts(r.latest), r.parts) << '"' << r.latest << '"';
-    EXPECT_EQ(is_newer_version(r.latest, kCurrentVersion), r.newer) << '"' << r.latest << '"';
+    EXPECT_EQ(is_newer_version(r.latest, kVersionText), r.newer) << '"' << r.latest << '"';
   }
   EXPECT_EQ(parse_version_parts("0.2.4294967295"), (std::vector<std::uint32_t>{0, 2, 4294967295u}));
   EXPECT_EQ(parse_version_parts("00.+02.++3.+"), (std::vector<std::uint32_t>{0, 2}));

@@ -200,8 +200,8 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
   if (mark_first("bridge call", msg.cmd)) timeline::read_page_entries_later(view);
   std::string cmd = msg.cmd;
   builder.dispatcher->dispatch(cmd, msg.args, [pending, cmd](CommandResult result) {
-    std::string text = result.ok ? reply_ok(result.body) : reply_error(result.body);
-    deliver_on_main(pending, std::move(text), cmd, result.ok);
+    std::string text = result ? reply_ok(*result) : reply_error(result.error());
+    deliver_on_main(pending, std::move(text), cmd, result.has_value());
   });
 }
 

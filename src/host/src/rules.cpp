@@ -2,23 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kavranel/core/ascii.hpp"
 #include "kavranel/core/json.hpp"
 
 namespace app::host {
-
-namespace {
-
-bool iequals_prefix(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool is_app_uri(std::string_view uri) {
   constexpr std::string_view prefix = "tamrok://app";
@@ -39,11 +26,11 @@ bool is_external_link(std::string_view uri) {
     if (c <= 0x20 || c == 0x7f) return false;
   }
   std::string_view rest;
-  if (iequals_prefix(uri, "https://")) {
+  if (kavranel::ascii::istarts_with(uri, "https://")) {
     rest = uri.substr(8);
-  } else if (iequals_prefix(uri, "http://")) {
+  } else if (kavranel::ascii::istarts_with(uri, "http://")) {
     rest = uri.substr(7);
-  } else if (iequals_prefix(uri, "mailto:")) {
+  } else if (kavranel::ascii::istarts_with(uri, "mailto:")) {
     return uri.size() > 7;
   } else {
     return false;

@@ -6,6 +6,9 @@
 #include "app/text/text.hpp"
 
 namespace app {
+
+std::string_view provider_segment(OAuthProvider p) { return p == OAuthProvider::Google ? "google" : "github"; }
+
 namespace {
 
 AuthResult timed_out(OAuthProvider provider) {
@@ -19,7 +22,7 @@ AuthResult signed_in(UserStore& store, const CallbackResult& cb) {
 
 // Settings reloaded, the listener bound before the browser is asked to open the page, and kept:
 // no other program can take the port between a probe and the bind. nullopt when it goes on.
-std::optional<AuthResult> start(OAuthProvider provider, CallbackListener& listener, const UrlOpenerFn& open_url,
+std::optional<AuthResult> start(OAuthProvider provider, CallbackListener& listener, const UrlOpener& open_url,
                                 const OAuthOptions& options) {
   const KavranelConfig config = KavranelConfig::load(options.config);
   if (!listener.ok()) return timed_out(provider);
@@ -31,7 +34,7 @@ std::optional<AuthResult> start(OAuthProvider provider, CallbackListener& listen
 
 }  // namespace
 
-AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpenerFn& open_url,
+AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener& open_url,
                        const OAuthOptions& options) {
   CallbackListener listener;
   if (auto early = start(provider, listener, open_url, options)) return *early;
@@ -42,7 +45,7 @@ AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener
 }
 
 void oauth_login_async(asio::io_context& io, OAuthProvider provider, std::shared_ptr<UserStore> store,
-                       const UrlOpenerFn& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done) {
+                       const UrlOpener& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done) {
   auto listener = std::make_shared<CallbackListener>(&io);
   if (auto early = start(provider, *listener, open_url, options)) {
     done(*early);

@@ -7,6 +7,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "kavranel/core/ascii.hpp"
+
 namespace app {
 
 bool is_valid_utf8(std::string_view text) {
@@ -44,12 +46,8 @@ std::string trim_unicode(std::string_view text) {
 }
 
 std::string to_lower_unicode(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return kavranel::ascii::to_lower(text);
   UErrorCode err = U_ZERO_ERROR;
   std::int32_t len16 = 0;
   u_strFromUTF8WithSub(nullptr, 0, &len16, text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr, &err);

@@ -57,7 +57,7 @@ bool is_newer_version(std::string_view latest, std::string_view current) {
 }
 
 UpdateInfo no_update_info() {
-  return UpdateInfo{std::string(kCurrentVersion), std::string(kCurrentVersion), false, "", ""};
+  return UpdateInfo{std::string(kVersionText), std::string(kVersionText), false, "", ""};
 }
 
 Result<VersionInfo> parse_version_info(std::string_view body) {
@@ -90,9 +90,9 @@ UpdateInfo check_for_update(const HttpTransport& transport, const std::string& m
     log.warn("Failed to parse version info: {}", info.error());
     return no_update_info();
   }
-  const bool newer = is_newer_version(info->version, kCurrentVersion);
-  log.info("Update check: current={} latest={} update={}", kCurrentVersion, info->version, newer);
-  return UpdateInfo{std::string(kCurrentVersion), info->version, newer, info->download_url, info->release_notes};
+  const bool newer = is_newer_version(info->version, kVersionText);
+  log.info("Update check: current={} latest={} update={}", kVersionText, info->version, newer);
+  return UpdateInfo{std::string(kVersionText), info->version, newer, info->download_url, info->release_notes};
 }
 
 UpdateInfo check_for_update() { return check_for_update(make_curl_transport(), builtin_update_manifest_url()); }

@@ -20,10 +20,10 @@ SiemCompliance::~SiemCompliance() = default;
 SiemDashboardData::SiemDashboardData() = default;
 SiemDashboardData::~SiemDashboardData() = default;
 
-SiemLogCollector::SiemLogCollector(std::uint64_t size)
+SiemLogCollector::SiemLogCollector(std::uint64_t size, WallClock clock)
     : size_limit(size),
       blocks(kit::with_history_capacity(sizes, std::min(size, log_history_limit)), smooth::ewma_smooth_slow),
-      created_at_secs(unix_seconds(std::chrono::system_clock::now())) {}
+      created_at_secs(unix_seconds(clock())) {}
 SiemLogCollector::~SiemLogCollector() = default;
 
 SiemForwarder::SiemForwarder(std::uint64_t size)

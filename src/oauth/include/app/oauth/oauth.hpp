@@ -29,6 +29,8 @@
 
 #include "app/auth/store.hpp"
 #include "app/config/config.hpp"
+#include "app/oauth/callback_request.hpp"
+#include "app/oauth/url_opener.hpp"
 
 namespace asio {
 class io_context;
@@ -41,54 +43,11 @@ enum class OAuthProvider { Google, GitHub };
 // "google" or "github": the start URL's path segment and the word of the failure message.
 std::string_view provider_segment(OAuthProvider p);
 
-using QueryMap = std::map<std::string, std::string>;
-
-// Pieces split at '&'; key before the first '=' (not decoded), value after it (decoded); pieces
-// without '=' and empty pieces skipped; a later key replaces an earlier one.
-QueryMap parse_query(std::string_view query);
-// "%XX" escapes and '+' as a blank; the empty text when the result is not valid UTF-8.
-std::string url_decode(std::string_view value);
-
 // The 344-byte confirmation page and the 428-byte reply around it.
 extern const std::string_view kConfirmationPage;
 std::string oauth_reply(std::string_view page);
 // The reply to a connection that brought no valid callback.
 std::string bad_request_reply();
-
-inline constexpr std::size_t kMaxRequestHead = 8192;
-
-// Offset just past the empty line that ends a request head, or npos while it is incomplete.
-std::size_t find_head_end(std::string_view bytes);
-
-struct RequestHead {
-  std::string method;
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;  // names as sent, values trimmed
-};
-
-// The request line and header lines of a complete head; nullopt when it is malformed.
-std::optional<RequestHead> parse_request_head(std::string_view head);
-
-// The part of the target after its first '?' and before a second one; nullopt without a '?'.
-std::optional<std::string> query_of_target(std::string_view target);
-
-struct CallbackResult {
-  std::string email;
-  std::string name;
-  std::string provider;
-};
-
-struct CallbackCheck {
-  enum class Kind {
-    NotCallback,  // fails the transport checks: 400 page, the listener goes on waiting
-    Refused,      // the service's answer, unusable: 400 page, the sign-in fails
-    Valid,        // confirmation page, the sign-in goes on
-  };
-  Kind kind = Kind::NotCallback;
-  CallbackResult result;  // Kind::Valid
-};
-
-CallbackCheck check_callback(const RequestHead& head, std::uint16_t port);
 
 class CallbackListener {
  public:
@@ -125,13 +84,11 @@ struct OAuthOptions {
   const std::atomic<bool>* cancel = nullptr;  // set when the program quits: the wait ends at once
 };
 
-using UrlOpenerFn = std::function<bool(const std::string& url)>;
-
-AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpenerFn& open_url,
+AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener& open_url,
                        const OAuthOptions& options = {});
 // The same with the wait on `io`: returns once the browser was asked to open the page; `done`
 // runs later with the result, on the io_context (or at once when the sign-in cannot start).
 void oauth_login_async(asio::io_context& io, OAuthProvider provider, std::shared_ptr<UserStore> store,
-                       const UrlOpenerFn& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done);
+                       const UrlOpener& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done);
 
 }  // namespace app

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "app/http/http.hpp"
+#include "app/manifest/version.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {
 
 using kavranel::Result;
-
-inline constexpr std::string_view kCurrentVersion = "0.2.0";
 
 struct VersionInfo {
   std::string version;

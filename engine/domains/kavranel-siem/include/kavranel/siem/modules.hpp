@@ -220,8 +220,8 @@ class SiemLogCollector : public kit::Module<SiemLogCollector, kit::NoAlerts> {
                                              kit::Component{"log_collector_audit", 4 * MiB});
   static constexpr kit::FullSizes sizes{.cache_capacity = 10000, .reducer = reduce::mean_value, .map_max = 10000};
   // The size is kept as a setting and caps the history at log_history_limit values; it stamps its
-  // creation time from the wall clock.
-  explicit SiemLogCollector(std::uint64_t size);
+  // creation time from the wall clock it is given.
+  explicit SiemLogCollector(std::uint64_t size, WallClock clock = &system_now);
   ~SiemLogCollector();
 
   List<std::pair<std::string, std::uint64_t>> pair_list;

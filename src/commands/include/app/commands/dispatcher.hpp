@@ -11,32 +11,31 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/oauth/url_opener.hpp"
+#include "kavranel/core/result.hpp"
+
 namespace kavranel {
 class KavranelBackend;
 }
 
 namespace app {
 
+using kavranel::Result;
+
 class UserStore;
 
 // One command's outcome: the reply as compact JSON text, or the rejection's message.
-struct CommandResult {
-  bool ok = false;
-  std::string body;
-};
+using CommandResult = Result<std::string>;
 
 // Called exactly once per dispatch: before dispatch returns for the commands that run inline, or
 // later on a worker thread of the asynchronous runtime for those that wait on the network.
 using Completion = std::function<void(CommandResult)>;
 
-// Opens a URL in the person's default browser; false when it could not be handed over.
-using UrlOpener = std::function<bool(const std::string& url)>;
-
 class CommandDispatcher {
  public:
   virtual ~CommandDispatcher() = default;
-  // `args`: a value that the JSON parser discarded (a text that was not JSON) refuses the commands
-  // that take arguments; the others ignore what they get.
+  // `args`: the call's arguments, a JSON object (the host's bridge refuses a call whose arguments
+  // are not one before it gets here); a command that takes none ignores what it gets.
   virtual void dispatch(std::string_view command, const nlohmann::json& args, Completion done) = 0;
   // Quitting: cancels every pending call (network transfers abandoned, sign-in waits ended) and
   // waits at most `bound` for them to finish. False when some did not finish in time.

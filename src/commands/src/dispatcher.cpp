@@ -83,22 +83,21 @@ struct Entry {
   std::string_view name;
   Command command;
   Uses uses;
-  bool takes_args;  // reads arguments; the other commands ignore what the page sends
-  bool task;        // waits on the network: runs on the runtime's workers
+  bool task;  // waits on the network: runs on the runtime's workers
 };
 
 constexpr Entry kCommands[] = {
-    {"get_status", Command::GetStatus, Uses::Engine, false, false},
-    {"get_alerts", Command::GetAlerts, Uses::Engine, false, false},
-    {"get_metrics", Command::GetMetrics, Uses::Engine, false, false},
-    {"get_config", Command::GetConfig, Uses::Nothing, false, false},
-    {"get_auth_state", Command::GetAuthState, Uses::Store, false, false},
-    {"update_profile", Command::UpdateProfile, Uses::Store, true, false},
-    {"logout", Command::Logout, Uses::Store, false, false},
-    {"login", Command::Login, Uses::Store, true, true},
-    {"signup", Command::Signup, Uses::Store, true, true},
-    {"oauth_login", Command::OAuthLogin, Uses::Store, true, true},
-    {"check_for_update", Command::CheckForUpdate, Uses::Nothing, false, true},
+    {"get_status", Command::GetStatus, Uses::Engine, false},
+    {"get_alerts", Command::GetAlerts, Uses::Engine, false},
+    {"get_metrics", Command::GetMetrics, Uses::Engine, false},
+    {"get_config", Command::GetConfig, Uses::Nothing, false},
+    {"get_auth_state", Command::GetAuthState, Uses::Store, false},
+    {"update_profile", Command::UpdateProfile, Uses::Store, false},
+    {"logout", Command::Logout, Uses::Store, false},
+    {"login", Command::Login, Uses::Store, true},
+    {"signup", Command::Signup, Uses::Store, true},
+    {"oauth_login", Command::OAuthLogin, Uses::Store, true},
+    {"check_for_update", Command::CheckForUpdate, Uses::Nothing, true},
 };
 
 // The values of several reads, or the error of the first (in order) that failed.
@@ -124,11 +123,6 @@ auto guarded(F&& f) -> decltype(f()) {
   }
 }
 
-CommandResult reply_of(Result<std::string> r) {
-  if (!r) return CommandResult{false, std::move(r).error()};
-  return CommandResult{true, std::move(*r)};
-}
-
 class Dispatcher final : public CommandDispatcher {
  public:
   Dispatcher(ShellServices services, DispatcherOptions options)
@@ -148,7 +142,7 @@ class Dispatcher final : public CommandDispatcher {
     for (const auto& e : kCommands)
       if (e.name == command) entry = &e;
     if (!entry) {
-      done(CommandResult{false, "command " + std::string(command) + " not found"});
+      done(unexpected("command " + std::string(command) + " not found"));
       return;
     }
     if (!entry->task) {
@@ -166,7 +160,7 @@ class Dispatcher final : public CommandDispatcher {
       if (--pending_ == 0) pending_cv_.notify_all();
     };
     if (stopping_) {
-      counted(CommandResult{false, "the program is closing"});
+      counted(unexpected("the program is closing"));
       return;
     }
     if (entry->command == Command::OAuthLogin) {
@@ -196,10 +190,10 @@ class Dispatcher final : public CommandDispatcher {
       const auto provider = args->provider("provider");
       if (!provider) return unexpected(provider.error());
       oauth_login_async(io_, *provider, services_.store, services_.open_url, options_.oauth,
-                        [done](AuthResult r) { done(CommandResult{true, to_json(r)}); });
+                        [done](AuthResult r) { done(to_json(r)); });
       return {};
     });
-    if (!started) done(CommandResult{false, std::move(started).error()});
+    if (!started) done(unexpected(std::move(started).error()));
   }
 
   HttpTransport transport() {
@@ -209,8 +203,9 @@ class Dispatcher final : public CommandDispatcher {
     };
   }
 
-  // What every command checks first: the service it works on is there, and the arguments of a
-  // command that takes them are JSON.
+  // What every command checks first: the service it works on is there. The arguments are a JSON
+  // object (the host's bridge sees to that); a key that is missing or of the wrong kind refuses
+  // the call when it is read.
   Result<Args> prepare(const Entry& entry, const json& args) const {
     const bool present = entry.uses == Uses::Engine  ? services_.engine != nullptr
                          : entry.uses == Uses::Store ? services_.store != nullptr
@@ -218,14 +213,11 @@ class Dispatcher final : public CommandDispatcher {
     if (!present)
       return unexpected("state `" + std::string(entry.uses == Uses::Engine ? "backend" : "store") +
                         "` is not managed for command `" + std::string(entry.name) + "`");
-    if (entry.takes_args && args.is_discarded())
-      return unexpected("invalid args for command `" + std::string(entry.name) +
-                        "`: the arguments are not a JSON object");
     return Args(entry.name, args);
   }
 
   CommandResult run(const Entry& entry, const json& value) {
-    return reply_of(guarded([&] { return execute(entry, value); }));
+    return guarded([&] { return execute(entry, value); });
   }
 
   Result<std::string> execute(const Entry& entry, const json& value) {
