@@ -28,8 +28,8 @@ namespace {
 
 using nlohmann::json;
 
-// A call's arguments, read key by key. A key that is missing or of the wrong kind refuses the call
-// with the text the page receives.
+// A call's arguments (a JSON object), read key by key. A key that is missing or of the wrong kind
+// refuses the call with the text the page receives.
 class Args {
  public:
   Args(std::string_view command, const json& value) : command_(command), value_(value) {}
@@ -58,7 +58,6 @@ class Args {
 
  private:
   const json* find(const char* key) const {
-    if (!value_.is_object()) return nullptr;
     const auto it = value_.find(key);
     return it == value_.end() ? nullptr : &*it;
   }
@@ -203,9 +202,8 @@ class Dispatcher final : public CommandDispatcher {
     };
   }
 
-  // What every command checks first: the service it works on is there. The arguments are a JSON
-  // object (the host's bridge sees to that); a key that is missing or of the wrong kind refuses
-  // the call when it is read.
+  // What every command checks first: the service it works on is there. A key of the arguments
+  // that is missing or of the wrong kind refuses the call when it is read.
   Result<Args> prepare(const Entry& entry, const json& args) const {
     const bool present = entry.uses == Uses::Engine  ? services_.engine != nullptr
                          : entry.uses == Uses::Store ? services_.store != nullptr
