@@ -7,10 +7,11 @@
 # against the fake vendor: a sign-in and an update check that finds a newer version, and the web
 # process with the program's extension. The fake vendor is copied out of the build first; it makes
 # the test CA afresh where the program looks for it.
-#   install_test.sh BUILD_DIR CPACK PYTHON E2E_TEST VENDOR VENDOR_URL CA_FILE DRIVER BUS_CONFIG
+#   install_test.sh BUILD_DIR CPACK PYTHON E2E_TEST VENDOR VENDOR_URL CA_FILE DRIVER BUS_CONFIG UNSHARE_FLAGS
+# (UNSHARE_FLAGS: "-m -n", or "-r -m -n" where a user namespace stands in for the privilege.)
 set -euo pipefail
 build="$(cd "$1" && pwd -P)"
-cpack=$2 python=$3 e2e=$4 vendor=$5 vendor_url=$6 ca_file=$7 driver=$8 bus_config=$9
+cpack=$2 python=$3 e2e=$4 vendor=$5 vendor_url=$6 ca_file=$7 driver=$8 bus_config=$9 unshare_flags=${10}
 cases=(update_banner web_process_extension)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -72,7 +73,8 @@ done
 
 cp "$vendor" "$work/fake-vendor"
 rc=0
-KV_INSTALL_TEST_WORK="$work" unshare -m -n --propagation private bash "$0" "$@" || rc=$?
+# shellcheck disable=SC2086  # the flags are words
+KV_INSTALL_TEST_WORK="$work" unshare $unshare_flags --propagation private bash "$0" "$@" || rc=$?
 if [ "$rc" -ne 0 ]; then
   trap - EXIT
   fail "the unpacked program (folders kept in $work)"
