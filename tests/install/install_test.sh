@@ -5,16 +5,34 @@
 # accepts, the icons it names), and then, in a mount and network namespace of its own with an
 # empty file system over the build folder, runs the unpacked program through end-to-end cases
 # against the fake vendor: a sign-in and an update check that finds a newer version, and the web
-# process with the program's extension. The fake vendor is copied out of the build first; it makes
-# the test CA afresh where the program looks for it.
+# process with the program's extension; last, the class of its window is the desktop entry's
+# StartupWMClass. The fake vendor is copied out of the build first; it makes the test CA afresh
+# where the program looks for it.
 #   install_test.sh BUILD_DIR CPACK PYTHON E2E_TEST VENDOR VENDOR_URL CA_FILE DRIVER BUS_CONFIG UNSHARE_FLAGS
 # (UNSHARE_FLAGS: "-m -n", or "-r -m -n" where a user namespace stands in for the privilege.)
 set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$1" = window-class ]; then
+  # On a display of its own: the WM_CLASS of the program's window "Tamrok Vostrel".
+  mkdir -p "$HOME"
+  "$2" >"$HOME/program.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 60); do
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tamrok Vostrel":.*/\1/p' | head -1)
+    [ -n "$id" ] && break
+    sleep 1
+  done
+  [ -n "$id" ] && xprop -id "$id" WM_CLASS
+  kill "$pid"
+  wait "$pid" || true
+  exit 0
+fi
+
 build="$(cd "$1" && pwd -P)"
 cpack=$2 python=$3 e2e=$4 vendor=$5 vendor_url=$6 ca_file=$7 driver=$8 bus_config=$9 unshare_flags=${10}
 cases=(update_banner web_process_extension)
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ "${KV_INSTALL_TEST_WORK:-}" ]; then
   # Inside the namespaces: the build folder hidden, the program run from the unpacked root.
@@ -27,6 +45,14 @@ if [ "${KV_INSTALL_TEST_WORK:-}" ]; then
       --vendor "$work/fake-vendor" --vendor-url "$vendor_url" --ca-file "$ca_file" --driver "$driver" \
       --screens "$work/screens" --netns || fail "the installed program failed the case $c"
   done
+  # The desktop groups the program's window with its entry by the window's class.
+  wm_class=$(env -u WAYLAND_DISPLAY GDK_BACKEND=x11 HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
+    XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$work/home/config" \
+    dbus-run-session --config-file="$bus_config" -- xvfb-run -a -s "-screen 0 1400x900x24" \
+    bash "$0" window-class "$work/root/usr/bin/tamrok-vostrel")
+  expected=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/com.tamrok.vostrel.desktop")
+  [ -n "$expected" ] && [[ "$wm_class" == *", \"$expected\"" ]] ||
+    fail "StartupWMClass $expected does not match the window's class: $wm_class"
   exit 0
 fi
 
