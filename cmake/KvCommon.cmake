@@ -29,3 +29,25 @@ function(kv_add_test)
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# One layout of the program and the parts it loads at run time, in the build tree and in an
+# install prefix alike: the program in bin/, its parts in lib/tamrok-vostrel/, which it finds
+# from its own path (app::program_part, src/files).
+set(KV_PROGRAM_DIR bin)
+set(KV_PARTS_DIR lib/tamrok-vostrel)
+
+# Executables that load the program's parts as the program does (the program, and the tests and
+# benchmarks of its HTTPS transport) are built into the program's folder.
+function(kv_beside_program)
+  set_target_properties(${ARGN} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${KV_PROGRAM_DIR})
+endfunction()
+
+# Run-time parts of the program are built into its folder of parts (or a folder inside it).
+function(kv_program_part target)
+  cmake_parse_arguments(P "" "SUBDIR" "" ${ARGN})
+  set(dir ${PROJECT_BINARY_DIR}/${KV_PARTS_DIR})
+  if(P_SUBDIR)
+    string(APPEND dir /${P_SUBDIR})
+  endif()
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${dir})
+endfunction()

@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-program=build/src/host/tamrok-vostrel
+program=build/bin/tamrok-vostrel
 
 # The window needs a desktop session: say so at once, before installing and building anything.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -554,7 +554,7 @@ def main():
     ap.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
     opts = ap.parse_args()
     b = opts.build
-    opts.program = os.path.join(b, "src", "host", "tamrok-vostrel")
+    opts.program = os.path.join(b, "bin", "tamrok-vostrel")
     opts.bare = os.path.join(b, "bench", "startup", "bare_webkit_window")
     opts.probe = os.path.join(b, "bench", "startup", "startup_probe")
     opts.vendor = os.path.join(b, "tests", "support", "fake-vendor")

@@ -149,4 +149,11 @@ Result<void> write_file_atomically(const fs::path& target, std::string_view byte
   return {};
 }
 
+Result<fs::path> program_part(std::string_view name) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return unexpected("/proc/self/exe: " + ec.message());
+  return (exe.parent_path() / KV_PARTS_FROM_PROGRAM / name).lexically_normal();
+}
+
 }  // namespace app

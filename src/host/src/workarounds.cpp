@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/files/files.hpp"
+#include "kavranel/core/log.hpp"
+
 // Xlib defines macros with common names (Status, None, Bool) that would rename the engine's and
 // the shell's types: its headers come last, in this file alone.
 #include <gdk/gdkx.h>
@@ -19,8 +22,13 @@ WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds
 }
 
 void load_web_process_extension(WebKitWebContext* context) {
-  if (g_file_test(KV_WEB_EXTENSIONS_DIR, G_FILE_TEST_IS_DIR))
-    webkit_web_context_set_web_extensions_directory(context, KV_WEB_EXTENSIONS_DIR);
+  const auto dir = program_part(KV_WEB_EXTENSIONS_DIR);
+  if (dir && g_file_test(dir->c_str(), G_FILE_TEST_IS_DIR)) {
+    webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+    return;
+  }
+  kavranel::log::target("app_lib::host")
+      .warn("No web-process extension: {}", dir ? dir->string() + " is not a folder" : dir.error());
 }
 
 bool x11_system_tray_present() {

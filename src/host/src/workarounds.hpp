@@ -43,9 +43,9 @@ WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds
 // Avoids: the web process holding, for as long as the program runs, the pages that its
 // compositing thread freed after the page's entry animations (layers and blur textures drawn in
 // memory and let go, which glibc keeps resident in the thread's arena): the program's web-process
-// extension, from the folder where the build put it (`web-extensions` beside the program), trims
-// them a few seconds after the page's last animation ended. Without that folder the web process
-// runs as WebKit's own.
+// extension, from the folder `web-extensions` among the program's parts, trims them a few seconds
+// after the page's last animation ended. Without that folder the web process runs as WebKit's own
+// (a warning names the folder looked for).
 // Call before the first view exists. Can go: when WebKit hands back what its compositor frees.
 void load_web_process_extension(WebKitWebContext* context);
 

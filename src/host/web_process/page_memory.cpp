@@ -8,9 +8,9 @@
 // arena for as long as the process lives. A few seconds after the page's last animation ended,
 // malloc_trim returns them. Nothing drawn changes: only pages that nothing uses are handed back.
 //
-// Loaded by WebKit from the folder `web-extensions` beside the program, where the host points it
-// (see the host's workarounds); it is built without the sanitizers, since the web process has no
-// sanitizer runtime.
+// Loaded by WebKit from the folder `web-extensions` among the program's parts, where the host
+// points it (see the host's workarounds); it is built without the sanitizers, since the web
+// process has no sanitizer runtime.
 
 #include <malloc.h>
 

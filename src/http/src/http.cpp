@@ -5,22 +5,28 @@
 #include <string>
 
 #include "app/config/config.hpp"
+#include "app/files/files.hpp"
 #include "https_module.hpp"
 #include "kavranel/core/log.hpp"
 
 namespace app {
 namespace {
 
-std::string last_dl_error() {
+// The loader's failure, naming the module's file once (dlerror's text mostly begins with it).
+std::string dl_failure(const std::string& path) {
   const char* e = dlerror();
-  return e ? e : "unknown error";
+  const std::string text = e ? e : "unknown error";
+  return text.starts_with(path + ": ") ? text : path + ": " + text;
 }
 
+// The module among the program's parts; a failure names the file looked for.
 kavranel::Result<HttpsPerform> load_https_module() {
-  void* module = dlopen(KV_HTTPS_MODULE, RTLD_NOW | RTLD_LOCAL);
-  if (!module) return kavranel::unexpected(last_dl_error());
+  const auto path = program_part(KV_HTTPS_MODULE);
+  if (!path) return kavranel::unexpected(std::string(KV_HTTPS_MODULE) + ": " + path.error());
+  void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) return kavranel::unexpected(dl_failure(path->string()));
   void* entry = dlsym(module, kHttpsPerformName);
-  if (!entry) return kavranel::unexpected(last_dl_error());
+  if (!entry) return kavranel::unexpected(dl_failure(path->string()));
   return reinterpret_cast<HttpsPerform>(entry);
 }
 

@@ -59,6 +59,13 @@ std::filesystem::path set_aside(const std::filesystem::path& file);
 // of the names given.
 void remove_interrupted_saves(const std::filesystem::path& dir, std::initializer_list<std::string_view> names);
 
+// A part that the program loads at run time (a module, a folder of them), by its name in the
+// program's own folder of parts: `lib/tamrok-vostrel` beside the folder of the running executable
+// (`<prefix>/bin/tamrok-vostrel` finds `<prefix>/lib/tamrok-vostrel/<name>`), the same layout in
+// the build tree and in an install. Worked out from /proc/self/exe, so that it holds wherever the
+// program was put and needs no search by the loader; else a description of the failure.
+Result<std::filesystem::path> program_part(std::string_view name);
+
 // Test seam: runs after the temporary file is written and flushed, just before the rename.
 // Returning false stops there as a crash would (the temporary file is left behind).
 struct WriteHooks {

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Debian package as a person installs it. Builds the package from this build (its binaries as
+# built, nothing rebuilt), unpacks it into a temporary root, checks what it holds (no path of the
+# build folder in the program but the test CA's, a desktop entry that desktop-file-validate
+# accepts, the icons it names), and then, in a mount and network namespace of its own with an
+# empty file system over the build folder, runs the unpacked program through end-to-end cases
+# against the fake vendor: a sign-in and an update check that finds a newer version, and the web
+# process with the program's extension; last, the class of its window is the desktop entry's
+# StartupWMClass. The fake vendor is copied out of the build first; it makes the test CA afresh
+# where the program looks for it.
+#   install_test.sh BUILD_DIR CPACK PYTHON E2E_TEST VENDOR VENDOR_URL CA_FILE DRIVER BUS_CONFIG UNSHARE_FLAGS
+# (UNSHARE_FLAGS: "-m -n", or "-r -m -n" where a user namespace stands in for the privilege.)
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "$1" = window-class ]; then
+  # On a display of its own: the WM_CLASS of the program's window "Tamrok Vostrel".
+  mkdir -p "$HOME"
+  "$2" >"$HOME/program.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 60); do
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tamrok Vostrel":.*/\1/p' | head -1)
+    [ -n "$id" ] && break
+    sleep 1
+  done
+  [ -n "$id" ] && xprop -id "$id" WM_CLASS
+  kill "$pid"
+  wait "$pid" || true
+  exit 0
+fi
+
+build="$(cd "$1" && pwd -P)"
+cpack=$2 python=$3 e2e=$4 vendor=$5 vendor_url=$6 ca_file=$7 driver=$8 bus_config=$9 unshare_flags=${10}
+cases=(update_banner web_process_extension)
+
+if [ "${KV_INSTALL_TEST_WORK:-}" ]; then
+  # Inside the namespaces: the build folder hidden, the program run from the unpacked root.
+  work=$KV_INSTALL_TEST_WORK
+  mount -t tmpfs -o mode=0755 kv-build-hidden "$build"
+  [ -z "$(ls -A "$build")" ] || fail "the build folder is still visible"
+  cd "$work"
+  for c in "${cases[@]}"; do
+    dbus-run-session --config-file="$bus_config" -- "$python" "$e2e" "$c" --program "$work/root/usr/bin/tamrok-vostrel" \
+      --vendor "$work/fake-vendor" --vendor-url "$vendor_url" --ca-file "$ca_file" --driver "$driver" \
+      --screens "$work/screens" --netns || fail "the installed program failed the case $c"
+  done
+  # The desktop groups the program's window with its entry by the window's class.
+  wm_class=$(env -u WAYLAND_DISPLAY GDK_BACKEND=x11 HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
+    XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$work/home/config" \
+    dbus-run-session --config-file="$bus_config" -- xvfb-run -a -s "-screen 0 1400x900x24" \
+    bash "$0" window-class "$work/root/usr/bin/tamrok-vostrel")
+  expected=$(sed -n 's/^StartupWMClass=//p' "$work/root/usr/share/applications/com.tamrok.vostrel.desktop")
+  [ -n "$expected" ] && [[ "$wm_class" == *", \"$expected\"" ]] ||
+    fail "StartupWMClass $expected does not match the window's class: $wm_class"
+  exit 0
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/kv-install-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack could not make the package"; }
+debs=("$work"/package/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one package: ${debs[*]}"
+deb=${debs[0]}
+[ "$(dpkg-deb -f "$deb" Package)" = tamrok-vostrel-desktop ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = 0.2.0 ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *libwebkit2gtk-4.1-0* && "$depends" == *libcurl4* ]] ||
+  fail "dependencies not computed from the binaries: $depends"
+echo "== $(basename "$deb")"
+dpkg-deb -c "$deb"
+echo "Depends: $depends"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+program="$root/usr/bin/tamrok-vostrel"
+[ -x "$program" ] || fail "no program at usr/bin/tamrok-vostrel"
+
+# The only path of the build folder left in the program is the test CA's, compiled into test builds.
+# (The compiler may keep the CA's name apart from its folder, so the name's last part is left out.)
+found=$(strings "$program" | grep -oF "$build" | wc -l)
+allowed=$(strings "$program" | grep -oF "$(dirname "$ca_file")/" | wc -l)
+[ "$found" -eq "$allowed" ] || fail "paths of the build folder in the program: $(strings "$program" | grep -F "$build")"
+
+entry="$root/usr/share/applications/com.tamrok.vostrel.desktop"
+[ -f "$entry" ] || fail "no desktop entry com.tamrok.vostrel.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ -x "$root/usr/bin/$(key Exec | cut -d' ' -f1)" ] || fail "Exec names no installed program: $(key Exec)"
+icon=$(key Icon)
+[ -n "$icon" ] || fail "the entry names no icon"
+for size in 32 128 256; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ -f "$png" ] || fail "no icon $icon at ${size}x${size}"
+  file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
+done
+
+cp "$vendor" "$work/fake-vendor"
+rc=0
+# shellcheck disable=SC2086  # the flags are words
+KV_INSTALL_TEST_WORK="$work" unshare $unshare_flags --propagation private bash "$0" "$@" || rc=$?
+if [ "$rc" -ne 0 ]; then
+  trap - EXIT
+  fail "the unpacked program (folders kept in $work)"
+fi
+echo "ok: the package installs and runs with the build folder gone"
