@@ -721,6 +721,35 @@ return Array.from(document.querySelectorAll('.glass, .glass-bright')).map((e) =>
 """
 
 
+# Where the form's submit button and its error box lie against the viewport while the sign-in
+# column is at its top, as the screen first shows it (the click that submitted may have scrolled).
+FORM_RECTANGLES = """
+const column = document.querySelector('[data-testid=auth-screen]');
+column.scrollTop = 0;
+const rect = (id) => {
+  const r = document.getElementById(id).getBoundingClientRect();
+  return {top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+};
+return {submit: rect('auth-submit'), error: rect('auth-error'), width: innerWidth, height: innerHeight,
+        scrolled: column.scrollTop};
+"""
+
+
+def form_in_view(p, where):
+    """The form with its error box shown: the submit button and the error box lie inside the
+    window without a scroll."""
+    p.find("#auth-submit").click()  # nothing typed: the form's own check answers
+    expect_error(p, "Email and password are required")
+    p.wait_settled()
+    seen = p.js(FORM_RECTANGLES)
+    print(f"{where}: {seen}")
+    equal(seen["scrolled"], 0, f"{where}: scroll of the sign-in column")
+    for name in ("submit", "error"):
+        r = seen[name]
+        check(r["top"] >= 0 and r["left"] >= 0 and r["bottom"] <= seen["height"] and r["right"] <= seen["width"],
+              f"{where}: the {name} box {r} lies inside the {seen['width']}×{seen['height']} window")
+
+
 def panels_blurred(p, where, shown=True):
     """Each glass panel of the screen is drawn over a 20px blur of what lies behind it."""
     panels = p.js(GLASS_PANELS)
@@ -749,10 +778,13 @@ def what_a_person_sees(w, p):
         sign_in_screen_shown(p)
         panels_blurred(p, "sign-in screen")
         w.screenshot(f"sign-in-{width}x{height}")
-        p.find("#auth-toggle").click()
+        form_in_view(p, f"sign-in at {width}×{height}")
+        p.find("#auth-toggle").click()  # which clears the error box
         sign_in_screen_shown(p, "signup")
         panels_blurred(p, "sign-up screen")
         w.screenshot(f"sign-up-{width}x{height}")
+        if (width, height) == SIZES[0]:  # at the minimum size the sign-up form may need a scroll
+            form_in_view(p, f"sign-up at {width}×{height}")
         p.find("#auth-toggle").click()
 
     sign_in(p, *LEE[:2])
