@@ -304,12 +304,15 @@ handler.postMessage = (message) => {
   const reply = post(message);
   return new Promise((resolve) => held[cmd].push((how) => resolve(how === 'fail' ? refusal() : reply)));
 };
+let after = 0;  // frames recorded after the page's last first reply
 const frame = () => {
   const page = document.querySelector('[data-testid=main-page]');
-  if (page && frames.length < 5000) {
+  if (page) {
+    const replied = marks();
     frames.push({drawn: page.getClientRects().length > 0 && getComputedStyle(page).visibility === 'visible',
                  header: `${text('header-domains')} | ${text('header-modules')}`, memory: text('stat-memory'),
-                 core: text('core-state'), avatar: text('nav-account'), replied: marks()});
+                 core: text('core-state'), avatar: text('nav-account'), replied});
+    if (replied.includes('ui: main reply get_auth_state') && ++after >= 3) return;
   }
   requestAnimationFrame(frame);
 };
@@ -387,6 +390,9 @@ def first_main_frame(w, p):
     marks = p.js("return window.__kvHold.marks();")
     check(frames and all(f["drawn"] for f in frames), f"the page drawn in every frame: {len(frames)} frames, "
           f"{sum(1 for f in frames if not f['drawn'])} not drawn")
+    check(not any(m.startswith("ui: main reply") for m in frames[0]["replied"]),
+          f"the first frame drawn before any reply: {frames[0]}")
+    print(f"{len(frames)} frames of the main page recorded, from its first one")
     for i, f in enumerate(frames):
         for piece, (query, initial, pattern) in MAIN_PIECES.items():
             if f[piece] is None:  # not in the view shown
