@@ -275,39 +275,136 @@ def sign_in_and_stored_session(w, p):
     p.wait_text('[data-testid="profile-name"]', name)
 
 
-# Records, at the first animation frame in which the main page is drawn, what that frame shows.
-WATCH_FIRST_MAIN_FRAME = """
-const text = (id) => (document.querySelector(`[data-testid=${id}]`)?.textContent ?? '').replace(/\\s+/g, ' ').trim();
-window.__firstMainFrame = null;
+# The main page's four queries held back in the page: each reaches the shell at once, and its
+# answer is handed to the page when the test releases that query ("pass": the shell's answer, and
+# every later call passes; "fail": a refusal, for every later call too). Every animation frame in
+# which the main page exists is recorded: whether it is drawn, what each piece of state shows, and
+# which of the page's first replies had arrived by then (a piece outside the view shown is null).
+HOLD_MAIN_QUERIES = """
+const handler = window.webkit.messageHandlers.kavranel;
+const post = handler.postMessage.bind(handler);
+const held = {get_status: [], get_alerts: [], get_metrics: [], get_auth_state: []};
+const released = {};
+const refusal = () => Promise.resolve(JSON.stringify({ok: false, error: 'refused by the test'}));
+const text = (id) => document.querySelector(`[data-testid=${id}]`)?.textContent.replace(/\\s+/g, ' ').trim() ?? null;
+const marks = () => performance.getEntriesByType('mark').map((m) => m.name).filter((n) => n.startsWith('ui: main '));
+const frames = [];
+window.__kvHold = {
+  handler, frames,
+  release(cmd, how) {
+    released[cmd] = how;
+    for (const deliver of held[cmd].splice(0)) deliver(how);
+  },
+  marks: () => Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime])),
+};
+handler.postMessage = (message) => {
+  const cmd = message?.cmd;
+  if (!(cmd in held) || released[cmd] === 'pass') return post(message);
+  if (released[cmd] === 'fail') return refusal();
+  const reply = post(message);
+  return new Promise((resolve) => held[cmd].push((how) => resolve(how === 'fail' ? refusal() : reply)));
+};
+let after = 0;  // frames recorded after the page's last first reply
 const frame = () => {
   const page = document.querySelector('[data-testid=main-page]');
-  if (page && page.getClientRects().length > 0) {
-    window.__firstMainFrame = {domains: text('header-domains'), modules: text('header-modules'),
-      memory: text('stat-memory'), strip: text('status-strip'), avatar: text('nav-account')};
-    return;
+  if (page) {
+    const replied = marks();
+    frames.push({drawn: page.getClientRects().length > 0 && getComputedStyle(page).visibility === 'visible',
+                 header: `${text('header-domains')} | ${text('header-modules')}`, memory: text('stat-memory'),
+                 core: text('core-state'), avatar: text('nav-account'), replied});
+    if (replied.includes('ui: main reply get_auth_state') && ++after >= 3) return;
   }
   requestAnimationFrame(frame);
 };
 requestAnimationFrame(frame);
 """
 
+# What each piece shows before its first reply (the initial state, which is the query's fallback),
+# and a pattern of the engine's and the account's figures.
+MAIN_PIECES = {
+    # piece: (query, initial text, figures)
+    "header": ("get_status", "0 domains | 0 modules", r"[1-9][0-9]* domains \| [1-9][0-9]* modules"),
+    "memory": ("get_metrics", "Process Memory 0 B RSS — 0 B virtual", r"Process Memory [0-9.]+ [KMG]?B RSS — .* virtual"),
+    "core": ("get_metrics", "kavranel-core init...", r"kavranel-core ready"),
+    "avatar": ("get_auth_state", "?", r"GH"),
+}
+
 
 @case(vendor_script=["user %s %s %s" % GRACE])
 def first_main_frame(w, p):
-    """The main page's first drawn frame already shows the engine's figures and the user, never the
-    fallbacks of calls that have not answered yet ("0 domains", "0 B", "?")."""
+    """The main page is drawn from its first frame, before any of its queries has answered: every
+    piece of state shows its initial state (the account view and button the logged-out "User" and
+    "?") and is replaced as soon as its own reply, or its fallback, arrives. In every frame each
+    piece shows its figures exactly when its reply had arrived, and a failing query leaves its
+    fallback while the next pieces arrive."""
     email, password, name = GRACE
     sign_in_screen_shown(p)
     fill(p, "email", email)
     fill(p, "password", password)
-    p.js(WATCH_FIRST_MAIN_FRAME)
+    p.js(HOLD_MAIN_QUERIES)
     p.find("#auth-submit").click()
-    main_page_shown(p)
-    seen = p.wait("return window.__firstMainFrame;", what="a drawn frame of the main page")
-    check(re.fullmatch(r"[1-9][0-9]* domains", seen["domains"]) is not None, f"first frame's domains: {seen}")
-    check(re.fullmatch(r"[1-9][0-9]* modules", seen["modules"]) is not None, f"first frame's modules: {seen}")
-    check(" 0 B" not in " " + seen["memory"] and "All 0 security" not in seen["strip"], f"first frame: {seen}")
-    equal(seen["avatar"], "GH", "first frame's avatar")
+    p.wait_testid("main-page")
+    p.wait("return window.__kvHold.marks()['ui: main first frame'] !== undefined && "
+           "window.__kvHold.frames.length > 1;", what="the main page's first frames")
+
+    def shown():
+        return p.js("const t = (id) => (document.querySelector(`[data-testid=${id}]`)?.textContent ?? '')"
+                    ".replace(/\\s+/g, ' ').trim();"
+                    "return {header: `${t('header-domains')} | ${t('header-modules')}`, memory: t('stat-memory'),"
+                    "core: t('core-state'), avatar: t('nav-account')};")
+
+    def expect_pieces(figures, when):
+        seen = shown()
+        for piece, (_, initial, pattern) in MAIN_PIECES.items():
+            if piece in figures:
+                check(re.fullmatch(pattern, seen[piece]), f"{when}: {piece} shows figures: {seen}")
+            else:
+                equal(seen[piece], initial, f"{when}: {piece}")
+
+    expect_pieces((), "before any reply")
+    open_view(p, "account")
+    equal([p.text_of('[data-testid="profile-name"]'), p.text_of('[data-testid="profile-initials"]')],
+          ["User", "?"], "the account view before the page's account state")
+    open_view(p, "overview")
+    w.screenshot("main-before-replies")
+
+    release = lambda cmd, how="pass": p.js("window.__kvHold.release(arguments[0], arguments[1]);", cmd, how)
+    replied = lambda cmd: p.wait("return window.__kvHold.marks()[`ui: main reply ${a0}`] !== undefined;", cmd,
+                                 what=f"the page's first {cmd} reply")
+    release("get_status")
+    replied("get_status")
+    expect_pieces(("header",), "after get_status")
+    release("get_alerts")
+    replied("get_alerts")
+    expect_pieces(("header",), "after get_alerts")
+    release("get_metrics", "fail")
+    replied("get_metrics")
+    expect_pieces(("header",), "after a failed get_metrics")
+    release("get_auth_state")
+    replied("get_auth_state")
+    expect_pieces(("header", "avatar"), "after get_auth_state")
+    open_account(p)
+    p.wait_text('[data-testid="profile-name"]', name)
+
+    frames = p.js("return window.__kvHold.frames;")
+    marks = p.js("return window.__kvHold.marks();")
+    check(frames and all(f["drawn"] for f in frames), f"the page drawn in every frame: {len(frames)} frames, "
+          f"{sum(1 for f in frames if not f['drawn'])} not drawn")
+    check(not any(m.startswith("ui: main reply") for m in frames[0]["replied"]),
+          f"the first frame drawn before any reply: {frames[0]}")
+    print(f"{len(frames)} frames of the main page recorded, from its first one")
+    for i, f in enumerate(frames):
+        for piece, (query, initial, pattern) in MAIN_PIECES.items():
+            if f[piece] is None:  # not in the view shown
+                continue
+            arrived = f"ui: main reply {query}" in f["replied"] and query != "get_metrics"  # which failed
+            ok = re.fullmatch(pattern, f[piece]) if arrived else f[piece] == initial
+            check(ok, f"frame {i}: {piece} {f[piece]!r} with the replies {f['replied']}")
+    order = ["ui: main mounted", "ui: main first frame"] + [f"ui: main reply {q}" for q in
+                                                            ("get_status", "get_alerts", "get_metrics", "get_auth_state")]
+    times = [marks.get(m) for m in order]
+    check(None not in times and times == sorted(times), f"the page's marks in order: {dict(zip(order, times))}")
+    check("ui: sign-in ready" in marks, f"the sign-in form's first frame marked: {marks}")
 
 
 @case(vendor_script=["user %s %s %s" % GRACE])
@@ -630,6 +727,35 @@ return Array.from(document.querySelectorAll('.glass, .glass-bright')).map((e) =>
 """
 
 
+# Where the form's submit button and its error box lie against the viewport while the sign-in
+# column is at its top, as the screen first shows it (the click that submitted may have scrolled).
+FORM_RECTANGLES = """
+const column = document.querySelector('[data-testid=auth-screen]');
+column.scrollTop = 0;
+const rect = (id) => {
+  const r = document.getElementById(id).getBoundingClientRect();
+  return {top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+};
+return {submit: rect('auth-submit'), error: rect('auth-error'), width: innerWidth, height: innerHeight,
+        scrolled: column.scrollTop};
+"""
+
+
+def form_in_view(p, where):
+    """The form with its error box shown: the submit button and the error box lie inside the
+    window without a scroll."""
+    p.find("#auth-submit").click()  # nothing typed: the form's own check answers
+    expect_error(p, "Email and password are required")
+    p.wait_settled()
+    seen = p.js(FORM_RECTANGLES)
+    print(f"{where}: {seen}")
+    equal(seen["scrolled"], 0, f"{where}: scroll of the sign-in column")
+    for name in ("submit", "error"):
+        r = seen[name]
+        check(r["top"] >= 0 and r["left"] >= 0 and r["bottom"] <= seen["height"] and r["right"] <= seen["width"],
+              f"{where}: the {name} box {r} lies inside the {seen['width']}×{seen['height']} window")
+
+
 def panels_blurred(p, where, shown=True):
     """Each glass panel of the screen is drawn over a 20px blur of what lies behind it."""
     panels = p.js(GLASS_PANELS)
@@ -658,10 +784,13 @@ def what_a_person_sees(w, p):
         sign_in_screen_shown(p)
         panels_blurred(p, "sign-in screen")
         w.screenshot(f"sign-in-{width}x{height}")
-        p.find("#auth-toggle").click()
+        form_in_view(p, f"sign-in at {width}×{height}")
+        p.find("#auth-toggle").click()  # which clears the error box
         sign_in_screen_shown(p, "signup")
         panels_blurred(p, "sign-up screen")
         w.screenshot(f"sign-up-{width}x{height}")
+        if (width, height) == SIZES[0]:  # at the minimum size the sign-up form may need a scroll
+            form_in_view(p, f"sign-up at {width}×{height}")
         p.find("#auth-toggle").click()
 
     sign_in(p, *LEE[:2])

@@ -228,26 +228,71 @@ describe('update banner', () => {
 	});
 });
 
-describe('first frame', () => {
-	const drawn = () => screen.getByTestId('main-page').style.display !== 'none';
+describe('piece by piece', () => {
+	const drawn = () => getComputedStyle(screen.getByTestId('main-page')).display !== 'none';
+	const pieces = () => ({
+		header: `${text('header-domains')} | ${text('header-modules')} | ${text('header-uptime')}`,
+		alerts: text('stat-alerts'),
+		memory: text('stat-memory'),
+		core: text('core-state'),
+		avatar: text('nav-account')
+	});
+	const initial = {
+		header: '0 domains | 0 modules | up 0m 0s',
+		alerts: 'Alerts 0 all clear',
+		memory: 'Process Memory 0 B RSS — 0 B virtual',
+		core: 'kavranel-core init...',
+		avatar: '?'
+	};
 
-	it('is drawn only once the first refresh has answered, with the engine figures and the user', async () => {
-		const auth = deferred();
-		await mount(engine({ get_auth_state: () => auth.promise }));
-		expect(drawn()).toBe(false);
-		auth.resolve(signedIn());
-		await vi.advanceTimersByTimeAsync(0);
+	it('is drawn at mount with the initial states, each replaced as soon as its own reply arrives', async () => {
+		const replies = engine({ get_alerts: { alerts: [alert(0, 'Critical'), alert(1, 'Critical')], total: 2, critical: 2, high: 0 } });
+		// query, what its reply changes on the page
+		const steps = [
+			['get_status', { header: '1 domains | 4 modules | up 1h 1m 1s' }],
+			['get_alerts', { alerts: 'Alerts 2 2 critical' }],
+			['get_metrics', { memory: 'Process Memory 1.0 MB RSS — 4.0 MB virtual', core: 'kavranel-core ready' }],
+			['get_auth_state', { avatar: 'AB' }]
+		] as const;
+		const held = Object.fromEntries(steps.map(([cmd]) => [cmd, deferred()]));
+		await mount({ ...replies, ...Object.fromEntries(steps.map(([cmd]) => [cmd, () => held[cmd].promise])) });
 		expect(drawn()).toBe(true);
-		expect(text('header-modules')).toBe('4 modules');
-		expect(text('header-domains')).toBe('1 domains');
-		expect(text('nav-account')).toBe('AB');
+		expect(pieces()).toEqual(initial);
+
+		let expected: Record<string, string | undefined> = { ...initial };
+		for (const [cmd, change] of steps) {
+			held[cmd].resolve(replies[cmd]);
+			await vi.advanceTimersByTimeAsync(0);
+			expected = { ...expected, ...change };
+			expect(pieces(), `after ${cmd}`).toEqual(expected);
+		}
 	});
 
-	it('is drawn at the next cycle when a reply of the first never comes', async () => {
-		await mount(engine({ get_status: () => new Promise(() => {}) }));
-		expect(drawn()).toBe(false);
+	it('shows the logged-out account until the page has its own account state', async () => {
+		const auth = deferred();
+		await mount(engine({ get_auth_state: () => auth.promise }));
+		await click('nav-account');
+		expect([text('nav-account'), text('profile-initials'), text('profile-name'), text('profile-email')]).toEqual(['?', '?', 'User', '']);
+		auth.resolve(signedIn());
+		await vi.advanceTimersByTimeAsync(0);
+		expect([text('nav-account'), text('profile-initials'), text('profile-name'), text('profile-email')]).toEqual(['AB', 'AB', user.name, user.email]);
+	});
+
+	it.each([
+		['get_status', 'header'],
+		['get_alerts', 'alerts'],
+		['get_metrics', 'memory'],
+		['get_auth_state', 'avatar']
+	] as const)('replaces the shown %s with its fallback when a later call fails', async (cmd, piece) => {
+		const replies = engine({ get_alerts: { alerts: [alert(0, 'High')], total: 1, critical: 0, high: 1 } });
+		let failing = false;
+		const answer = replies[cmd];
+		await mount({ ...replies, [cmd]: () => (failing ? new Err('engine busy') : answer) });
+		const shown = pieces();
+		expect(shown[piece]).not.toBe(initial[piece]);
+		failing = true;
 		await vi.advanceTimersByTimeAsync(5000);
-		expect(drawn()).toBe(true);
+		expect(pieces()).toEqual({ ...shown, [piece]: initial[piece], ...(piece === 'memory' ? { core: initial.core } : {}) });
 	});
 });
 
