@@ -15,12 +15,13 @@ set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ "$1" = window-class ]; then
-  # On a display of its own: the WM_CLASS of the program's window "Tamrok Vostrel".
+  # On a display of its own: the WM_CLASS of the program's window "Tamrok Vostrel" (1280 x 820;
+  # where no tray host runs, the tray icons' fallback windows may carry the same name).
   mkdir -p "$HOME"
   "$2" >"$HOME/program.log" 2>&1 &
   pid=$!
   for _ in $(seq 60); do
-    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tamrok Vostrel":.*/\1/p' | head -1)
+    id=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Tamrok Vostrel":.* 1280x820+.*/\1/p' | head -1)
     [ -n "$id" ] && break
     sleep 1
   done
