@@ -52,12 +52,16 @@ void GtkHost::State::trim_when_loaded() {
 
 namespace {
 
-// The window is gone; now the pending calls are cancelled (transfers abandoned, sign-in listeners
-// closed) and given a moment to end. One that does not end in time is left behind and the process
-// ends at once: the files are written whole or not at all, so nothing half-written remains.
+// The window goes, and the page's web process with it: left to notice by itself that the program
+// has gone, it ends only once it has finished the frames it is painting (seconds on a busy
+// software-GL machine). Then the pending calls are cancelled (transfers abandoned, sign-in
+// listeners closed) and given a moment to end. One that does not end in time is left behind and
+// the process ends at once: the files are written whole or not at all, so nothing half-written
+// remains.
 void quit_pending_calls(GtkHost::State& s) {
   if (s.main_widget != nullptr) gtk_widget_hide(s.main_widget);
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  if (s.view != nullptr) webkit_web_view_terminate_web_process(s.view);
   if (!s.builder.dispatcher) return;
   if (s.builder.dispatcher->shutdown(std::chrono::milliseconds(1500))) return;
   logger().warn("quitting: a pending command did not end in time");

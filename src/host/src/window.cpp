@@ -192,6 +192,8 @@ void GtkHost::State::build_view() {
                    this);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     // Quitting ends it on purpose (gtk_host.cpp).
+                     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
                      logger().warn("the page's web process ended (reason {})", static_cast<int>(reason));
                    }),
                    this);
