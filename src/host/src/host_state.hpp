@@ -37,6 +37,7 @@ struct GtkHost::State final : public AppHandle {
   WebKitWebView* view = nullptr;
   GtkWidget* main_widget = nullptr;
   std::unique_ptr<WindowHandle> main_window;
+  std::string tray_folder;  // the tray icons' image files (tray.cpp)
   std::vector<AppIndicator*> indicators;  // every tray icon, in the order made
   AppIndicator* menu_indicator = nullptr;  // the set-up hook's
   MenuEventHandler menu_handler;

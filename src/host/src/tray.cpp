@@ -85,15 +85,12 @@ GtkWidget* tray_menu(GtkHost::State& state, const std::vector<MenuItem>& items) 
 }  // namespace
 
 Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
-  // An indicator shows an icon file by name from a folder: write the image there. A folder that
-  // cannot be made shows in the write's failure.
-  const std::filesystem::path folder = tray_icon_folder();
-  (void)ensure_private_dir(folder);
-  const std::string dir = folder.string();
+  // An indicator shows an icon file by name from a folder (made by build_tray): write the image
+  // there.
+  const std::string& dir = tray_folder;
   if (Result<void> written = write_icon_file(dir, spec.icon_name, *spec.image); !written) {
     return unexpected(std::move(written).error());
   }
-  workaround::list_in_icon_theme_path(dir);
 
   AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
@@ -137,6 +134,11 @@ Result<void> GtkHost::State::add_manifest_tray_icon() {
 Result<void> GtkHost::State::build_tray() {
   // What a library throws here ends the program as a failure would.
   try {
+    // The icons' folder, once for both. A folder that cannot be made shows in the first icon's
+    // failure to be written.
+    tray_folder = tray_icon_folder().string();
+    (void)ensure_private_dir(tray_folder);
+    workaround::list_in_icon_theme_path(tray_folder);
     if (Result<void> added = add_manifest_tray_icon(); !added) return added;
     timeline::mark("main: manifest's tray icon made");
     if (builder.setup) {
