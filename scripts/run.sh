@@ -9,7 +9,7 @@ program=build/bin/tamrok-vostrel
 # The window needs a desktop session: say so at once, before installing and building anything.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Tamrok Vostrel needs a graphical desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2
-  echo "Start it from your desktop, or under a virtual display (package xvfb): xvfb-run -a scripts/run.sh" >&2
+  echo "Start it from a terminal in your desktop session, where its window and tray icons can be seen." >&2
   exit 1
 fi
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run.sh without a display: it says so and ends before installing or building anything;
-# with one, it goes on to set-up and build. The script runs from a copy whose set-up script and
-# cmake are stand-ins that record being called.
+# scripts/run.sh without a display: it says that it needs a desktop session and ends before
+# installing or building anything; with one, it goes on to set-up and build. The script runs from
+# a copy whose set-up script and cmake are stand-ins that record being called.
 #   run_script_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir="$1"
@@ -23,6 +23,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/bin:$PATH" bash "$work/tree/script
 [ "$rc" -eq 1 ] || fail "without a display the exit status is $rc, not 1"
 grep -q "needs a graphical desktop session: no DISPLAY or WAYLAND_DISPLAY is set" "$work/err" ||
   fail "no clear message without a display: $(cat "$work/err")"
+grep -q "Start it from a terminal in your desktop session" "$work/err" ||
+  fail "no advice to start it in a desktop session: $(cat "$work/err")"
+# A virtual display would show the window to no one.
+! grep -qi "xvfb" "$work/err" || fail "a virtual display is suggested: $(cat "$work/err")"
 [ ! -e "$work/calls" ] || fail "set-up or build ran without a display: $(tr '\n' ' ' < "$work/calls")"
 
 # Either kind of display lets it go on to set-up and build.

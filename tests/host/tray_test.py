@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The program's notification-area icons under a real StatusNotifier host (Debian's
 status-notifier-watcher and gtk-sni-tray-standalone), on a virtual display and a D-Bus session:
-two icons register; the manifest's own shows its 32 x 32 image with the product name as title,
-has no menu items and does nothing when activated; the set-up hook's shows the 16 x 16 window
-icon with the tooltip as title and the menu "Show Tamrok Vostrel" / "Quit"; with the tray shown,
-closing the window hides it, "Show Tamrok Vostrel" brings it back and "Quit" ends with 0.
+both icons are made before the event loop runs, the manifest's own first (read from the start-up
+timeline), so that closing the window as soon as it is mapped hides it; two icons register; the
+manifest's own shows its 32 x 32 image with the product name as title, has no menu items and
+does nothing when activated; the set-up hook's shows the 16 x 16 window icon with the tooltip as
+title and the menu "Show Tamrok Vostrel" / "Quit"; with the tray shown, closing the window hides
+it, "Show Tamrok Vostrel" brings it back and "Quit" ends with 0. A set-up hook whose icon cannot
+be made stops the program before the loop runs, with exit code 101 and its message.
 
    tray_test.py PROGRAM CLOSE_WINDOW OUT_DIR   (run under Xvfb and a D-Bus session bus)
 """
@@ -35,17 +38,19 @@ def prop(dest, path, iface, name):
                 GLib.Variant("(ss)", (iface, name)), "(v)").unpack()[0]
 
 
-def wait_for(what, check, seconds=120):
+def wait_for(what, check, seconds=120, step=0.2, until=bool):
     end = time.monotonic() + seconds
+    last = None
     while time.monotonic() < end:
         try:
             value = check()
-            if value:
+            if until(value):
                 return value
-        except GLib.Error:
-            pass
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
+        except GLib.Error as e:
+            value = e.message
+        last = value
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what} (last seen: {last!r})")
 
 
 def window_state():
@@ -54,6 +59,37 @@ def window_state():
         if "Map State:" in line:
             return line.split(":", 1)[1].strip()
     return ""
+
+
+def timeline_marks(path):
+    """The start-up timeline's mark names, in the order written."""
+    with open(path) as f:
+        return [line.rstrip("\n").split(" ", 1)[1] for line in f if " " in line]
+
+
+def order_of(marks, names):
+    """The positions of each name's first mark; absent names are left out."""
+    return {name: marks.index(name) for name in names if name in marks}
+
+
+MANIFEST_ICON, HOOK_ICON, LOOP = ("main: manifest's tray icon made", "main: set-up hook's tray icon made",
+                                  "main: event loop")
+
+
+def setup_hook_failure(program, home, env):
+    """The set-up hook's icon file cannot be written (a folder holds its name): the program stops
+    before its event loop with the host's message and exit code 101."""
+    os.makedirs(f"{home}/cache/tamrok-vostrel/icons/tamrok-vostrel-tray.png")
+    timeline = f"{home}/failure-timeline"
+    run = subprocess.run([program], env=dict(env, TAMROK_VOSTREL_TEST_TIMELINE=timeline), capture_output=True,
+                         text=True, timeout=120)
+    last = [line for line in run.stderr.splitlines() if line][-1:]
+    assert run.returncode == 101, (run.returncode, run.stderr)
+    assert last and last[0].startswith(
+        "running the application failed: setting up the application failed: cannot write the tray icon: "), last
+    got = order_of(timeline_marks(timeline), (MANIFEST_ICON, HOOK_ICON, LOOP))
+    assert list(got) == [MANIFEST_ICON], got
+    shutil.rmtree(f"{home}/cache")
 
 
 def menu_items(service, path):
@@ -77,9 +113,24 @@ def main():
                                         stderr=subprocess.DEVNULL))
         wait_for("the tray host", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER,
                                                "IsStatusNotifierHostRegistered"))
-        app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        items = wait_for("two icons", lambda: (lambda v: v if len(v) >= 2 else None)(
-            prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredSNIEntries")))
+        setup_hook_failure(program, home, env)
+
+        timeline = f"{home}/timeline"
+        with open(f"{home}/program.err", "w") as err:
+            app = subprocess.Popen([program], env=dict(env, TAMROK_VOSTREL_TEST_TIMELINE=timeline),
+                                   stdout=subprocess.DEVNULL, stderr=err)
+        # Closed as soon as it is mapped, the window hides: its tray icons exist already.
+        wait_for("the window to be mapped", lambda: window_state() == "IsViewable" or app.poll() is not None, 120,
+                 step=0.01)
+        assert app.poll() is None, f"the program ended before its window was mapped ({app.returncode})"
+        assert subprocess.run([close_window, "Tamrok Vostrel"]).returncode == 0
+        wait_for("the window to hide", lambda: window_state() == "IsUnMapped" or app.poll() is not None, 60)
+        assert app.poll() is None, f"closing the window at once ended the program ({app.returncode})"
+        got = order_of(timeline_marks(timeline), (MANIFEST_ICON, HOOK_ICON, LOOP))
+        assert list(got) == [MANIFEST_ICON, HOOK_ICON, LOOP], f"start-up order: {got}"
+
+        items = wait_for("two icons", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredSNIEntries"),
+                         until=lambda v: len(v) >= 2)
         assert len(items) == 2, items
         icons = {}
         for service, path in items:
@@ -99,6 +150,13 @@ def main():
             assert corner == 0 and centre == 255, (title, corner, centre)  # a disc with clear corners
             got = [label for _id, label in menu_items(service, props["Menu"])]
             assert got == labels, (title, got)
+
+        # "Show Tamrok Vostrel" brings the window closed at start back.
+        service, path, props = icons["Tamrok Vostrel \u2014 Active"]
+        ids = dict((label, item_id) for item_id, label in menu_items(service, props["Menu"]))
+        event = GLib.Variant("(isvu)", (ids["Show Tamrok Vostrel"], "clicked", GLib.Variant("i", 0), 0))
+        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        wait_for("the window to show", lambda: window_state() == "IsViewable", 60)
 
         # Activating the manifest's icon does nothing: the program runs on, its one window as it was.
         service, path, _props = icons["Tamrok Vostrel"]
@@ -123,6 +181,12 @@ def main():
         call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
         assert app.wait(timeout=60) == 0
         print("ok: two tray icons under a StatusNotifier host; menu shows the window and quits with 0")
+    except BaseException:
+        for name in ("program.err", "timeline"):
+            if os.path.exists(f"{home}/{name}"):
+                with open(f"{home}/{name}", errors="replace") as f:
+                    print(f"--- {name}\n" + "".join(f.readlines()[-40:]), file=sys.stderr)
+        raise
     finally:
         if app is not None and app.poll() is None:
             app.kill()

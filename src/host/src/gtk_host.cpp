@@ -3,6 +3,8 @@
 
 #include "app/host/gtk_host.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@
 #include "host_state.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 namespace app::host {
 
@@ -21,14 +24,44 @@ void GtkHost::State::exit(int code) {
   if (running) gtk_main_quit();
 }
 
+// Start-up is over once the page has loaded: what its threads and the engine's construction freed
+// is handed back then, in the loop's next turn after the load ends (or fails), and at the latest
+// kTrimLatestMs after the loop starts; at the default priority, so that a page that redraws
+// without pause never holds it back.
+constexpr guint kTrimLatestMs = 2000;
+
+void GtkHost::State::trim_when_loaded() {
+  static constexpr auto ask_trim = +[](gpointer self) -> gboolean {
+    auto* s = static_cast<State*>(self);
+    if (s->trim_asked) return G_SOURCE_REMOVE;
+    s->trim_asked = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT,
+                    [](gpointer) -> gboolean {
+                      malloc_trim(0);
+                      return G_SOURCE_REMOVE;
+                    },
+                    nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+  };
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_FINISHED) ask_trim(self);
+                   }),
+                   this);
+  g_timeout_add(kTrimLatestMs, ask_trim, this);
+}
+
 namespace {
 
-// The window is gone; now the pending calls are cancelled (transfers abandoned, sign-in listeners
-// closed) and given a moment to end. One that does not end in time is left behind and the process
-// ends at once: the files are written whole or not at all, so nothing half-written remains.
+// The window goes, and the page's web process with it: left to notice by itself that the program
+// has gone, it ends only once it has finished the frames it is painting (seconds on a busy
+// software-GL machine). Then the pending calls are cancelled (transfers abandoned, sign-in
+// listeners closed) and given a moment to end. One that does not end in time is left behind and
+// the process ends at once: the files are written whole or not at all, so nothing half-written
+// remains.
 void quit_pending_calls(GtkHost::State& s) {
   if (s.main_widget != nullptr) gtk_widget_hide(s.main_widget);
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  if (s.view != nullptr) webkit_web_view_terminate_web_process(s.view);
   if (!s.builder.dispatcher) return;
   if (s.builder.dispatcher->shutdown(std::chrono::milliseconds(1500))) return;
   logger().warn("quitting: a pending command did not end in time");
@@ -56,15 +89,16 @@ Result<int> GtkHost::run(AppBuilder builder, AppContext context) {
   }
   s.build_view();
   if (Result<void> built = s.build_window(); !built) return unexpected(std::move(built).error());
-  s.build_tray_when_loaded();
-  if (!s.exit_requested) {
+  const Result<void> tray = s.build_tray();
+  if (tray && !s.exit_requested) {
+    s.trim_when_loaded();
     timeline::mark("main: event loop");
     s.running = true;
     gtk_main();
     s.running = false;
   }
   quit_pending_calls(s);
-  if (s.setup_failure) return unexpected(*s.setup_failure);
+  if (!tray) return unexpected(tray.error());
   return s.exit_code;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the host's files share: the state of the running application behind GtkHost, and the
-// host's logger. The window and the view (window.cpp), the bridge (bridge.cpp), the tray
-// (tray.cpp) and the main loop (gtk_host.cpp) each define their part of it.
+// host's logger (host_log.hpp). The window and the view (window.cpp), the bridge (bridge.cpp),
+// the tray (tray.cpp) and the main loop (gtk_host.cpp) each define their part of it.
 
 #include <memory>
 #include <optional>
@@ -11,7 +11,7 @@
 
 #include "app/host/gtk_host.hpp"
 #include "app/startup/startup.hpp"
-#include "kavranel/core/log.hpp"
+#include "host_log.hpp"
 
 typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GtkWidget GtkWidget;
@@ -25,8 +25,6 @@ typedef struct _AppIndicator AppIndicator;
 
 namespace app::host {
 
-inline spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
-
 // A pixbuf over the image's pixels, not a copy of them: the image must outlive it (window.cpp).
 GdkPixbuf* pixbuf_of(const RgbaImage& image);
 
@@ -39,6 +37,7 @@ struct GtkHost::State final : public AppHandle {
   WebKitWebView* view = nullptr;
   GtkWidget* main_widget = nullptr;
   std::unique_ptr<WindowHandle> main_window;
+  std::string tray_folder;  // the tray icons' image files (tray.cpp)
   std::vector<AppIndicator*> indicators;  // every tray icon, in the order made
   AppIndicator* menu_indicator = nullptr;  // the set-up hook's
   MenuEventHandler menu_handler;
@@ -46,8 +45,7 @@ struct GtkHost::State final : public AppHandle {
   bool running = false;
   bool exit_requested = false;
   std::optional<bool> display_opened;  // set by prepare()
-  bool tray_asked = false;
-  std::optional<std::string> setup_failure;
+  bool trim_asked = false;
 
   // AppHandle
   WindowHandle* window(std::string_view label) override {
@@ -57,12 +55,14 @@ struct GtkHost::State final : public AppHandle {
   Result<void> add_tray_icon(TrayIconSettings settings) override;
   void exit(int code) override;
 
+  // gtk_host.cpp
+  void trim_when_loaded();
+
   // tray.cpp
   struct TrayIndicator;
   Result<AppIndicator*> add_indicator(const TrayIndicator& spec);
   Result<void> add_manifest_tray_icon();
-  void build_tray_when_loaded();
-  void build_tray();
+  Result<void> build_tray();
   bool tray_can_be_shown() const;
 
   // window.cpp

@@ -5,14 +5,12 @@
 
 #include <gio/gio.h>
 
-#include "kavranel/core/log.hpp"
+#include "host_log.hpp"
 #include "workarounds.hpp"
 
 namespace app::host {
 
 namespace {
-
-spdlog::logger& logger() { return kavranel::log::target("app_lib::host"); }
 
 // The program's own choices for the libraries it runs on.
 constexpr std::array kOwnSettings{workaround::kNoGpuPaintingThreads, workaround::kScriptsInterpreted};

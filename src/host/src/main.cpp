@@ -5,7 +5,7 @@
 // --automation: started by WebKitWebDriver (webkitgtk:browserOptions, args ["--automation"]);
 // the page's view is then handed to the driver.
 //
-// Test builds (KV_TEST_SEAMS) also read two environment variables, for the program's tests:
+// Test builds (KV_TEST_SEAMS) also read four environment variables, for the program's tests:
 //   TAMROK_VOSTREL_TEST_FAULT=context-thread | context-build  a start-up failure to report
 //   TAMROK_VOSTREL_TEST_LOG_LEVEL=debug                       record the bridge's Debug lines
 //   TAMROK_VOSTREL_TEST_PROBE=<command>                        the host sends <command> through the

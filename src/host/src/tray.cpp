@@ -1,12 +1,12 @@
 // The tray: the manifest's own notification-area icon and the set-up hook's, each an indicator
-// (libayatana-appindicator) with its menu, made once the page has loaded.
-
-#include <malloc.h>
+// (libayatana-appindicator) with its menu, made before the event loop runs.
 
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/files/files.hpp"
 #include "app/startup/timeline.hpp"
 #include "host_state.hpp"
 
@@ -31,17 +31,15 @@ bool GtkHost::State::tray_can_be_shown() const {
   gboolean connected = FALSE;
   g_object_get(menu_indicator, "connected", &connected, nullptr);
   // Without a StatusNotifier host the indicator falls back to the X11 system tray, if there is one.
-  return connected || workaround::x11_system_tray_present();
+  return connected || workaround::x11_system_tray_present() || workaround::status_notifier_watcher_present();
 }
 
 namespace {
 
-// The folder of the tray icons' image files, in the user's cache folder (created 0700).
-std::string tray_icon_folder() {
-  gchar* dir = g_build_filename(g_get_user_cache_dir(), "tamrok-vostrel", "icons", nullptr);
-  std::string out = dir;
-  g_free(dir);
-  return out;
+// The folder of the tray icons' image files, in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache; the current folder when there is no home folder).
+std::filesystem::path tray_icon_folder() {
+  return xdg_base_dir("XDG_CACHE_HOME", ".cache").value_or(".") / "tamrok-vostrel" / "icons";
 }
 
 // Writes the image as the icon file `icon_name`.png in the folder.
@@ -87,13 +85,12 @@ GtkWidget* tray_menu(GtkHost::State& state, const std::vector<MenuItem>& items) 
 }  // namespace
 
 Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
-  // An indicator shows an icon file by name from a folder: write the image there.
-  const std::string dir = tray_icon_folder();
-  g_mkdir_with_parents(dir.c_str(), 0700);
+  // An indicator shows an icon file by name from a folder (made by build_tray): write the image
+  // there.
+  const std::string& dir = tray_folder;
   if (Result<void> written = write_icon_file(dir, spec.icon_name, *spec.image); !written) {
     return unexpected(std::move(written).error());
   }
-  workaround::list_in_icon_theme_path(dir);
 
   AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
                                                         APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
@@ -132,58 +129,28 @@ Result<void> GtkHost::State::add_manifest_tray_icon() {
   return {};
 }
 
-// The tray icons are made once the page has loaded: nothing on screen needs them before, and the
-// page's requests are answered on this thread. They are made in the loop's next turn after the
-// load ends (or fails), and at the latest kTrayLatestMs after the loop starts; at the default
-// priority, so that a page that redraws without pause never holds them back.
-constexpr guint kTrayLatestMs = 2000;
-
-void GtkHost::State::build_tray_when_loaded() {
-  static constexpr auto ask_tray = +[](gpointer self) -> gboolean {
-    auto* s = static_cast<State*>(self);
-    if (s->tray_asked) return G_SOURCE_REMOVE;
-    s->tray_asked = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT,
-                    [](gpointer self) -> gboolean {
-                      static_cast<State*>(self)->build_tray();
-                      return G_SOURCE_REMOVE;
-                    },
-                    self, nullptr);
-    return G_SOURCE_REMOVE;
-  };
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_FINISHED) ask_tray(self);
-                   }),
-                   this);
-  g_timeout_add(kTrayLatestMs, ask_tray, this);
-}
-
-// The manifest's own icon, then the set-up hook; a failure of the hook stops the program.
-void GtkHost::State::build_tray() {
-  if (exit_requested) return;
-  // Runs from the main loop: what a library throws here ends the program as a failure would.
-  Result<void> built = [this]() -> Result<void> {
-    try {
-      if (Result<void> added = add_manifest_tray_icon(); !added) return added;
-      timeline::mark("main: manifest's tray icon made");
-      if (builder.setup) {
-        if (SetupResult set_up = builder.setup(*this); !set_up) {
-          return unexpected("setting up the application failed: " + set_up.error());
-        }
+// The manifest's own icon, then the set-up hook's, before the event loop runs. The hook's failure
+// is the host's own: setting up the application failed.
+Result<void> GtkHost::State::build_tray() {
+  // What a library throws here ends the program as a failure would.
+  try {
+    // The icons' folder, once for both. A folder that cannot be made shows in the first icon's
+    // failure to be written.
+    tray_folder = tray_icon_folder().string();
+    (void)ensure_private_dir(tray_folder);
+    workaround::list_in_icon_theme_path(tray_folder);
+    if (Result<void> added = add_manifest_tray_icon(); !added) return added;
+    timeline::mark("main: manifest's tray icon made");
+    if (builder.setup) {
+      if (SetupResult set_up = builder.setup(*this); !set_up) {
+        return unexpected("setting up the application failed: " + set_up.error());
       }
-      timeline::mark("main: set-up hook's tray icon made");
-      return {};
-    } catch (const std::exception& e) {
-      return unexpected(std::string(e.what()));
     }
-  }();
-  if (!built) {
-    setup_failure = std::move(built).error();
-    exit(kStartupFailureExitCode);
-    return;
+    timeline::mark("main: set-up hook's tray icon made");
+    return {};
+  } catch (const std::exception& e) {
+    return unexpected(std::string(e.what()));
   }
-  // Start-up is over: hand back what its threads and the engine's construction freed.
-  malloc_trim(0);
 }
 
 }  // namespace app::host

@@ -184,8 +184,6 @@ void GtkHost::State::build_view() {
   }
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
-  // The default rendering policy: with rendering forced to software, a view driven by
-  // WebKitWebDriver never completes its automation session.
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), this);
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
@@ -194,6 +192,8 @@ void GtkHost::State::build_view() {
                    this);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     // Quitting ends it on purpose (gtk_host.cpp).
+                     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
                      logger().warn("the page's web process ended (reason {})", static_cast<int>(reason));
                    }),
                    this);

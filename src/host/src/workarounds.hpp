@@ -56,6 +56,15 @@ void load_web_process_extension(WebKitWebContext* context);
 // Can go: when the indicator library reports whether its fallback icon is shown.
 bool x11_system_tray_present();
 
+// Applies: an indicator (libayatana-appindicator 0.5.92) made before the event loop runs, whose
+// connection to the StatusNotifier watcher is set up over several D-Bus round trips once the loop
+// runs; until then its "connected" property reads false even where a watcher is present.
+// Avoids: a window closed as soon as it is shown ending the program although its tray icon is
+// being shown: the session bus is asked whether a watcher is there (one round trip, made only
+// while the indicator is not connected).
+// Can go: when the indicator library tells a connection still being set up from none.
+bool status_notifier_watcher_present();
+
 // Applies: libayatana-appindicator 0.5.92 without a notification host (its X11 fallback), whose
 // search for the icon folder in the icon theme's search path stops only where it finds the folder
 // (status_icon_changes: `i < n || path[i] == NULL`).

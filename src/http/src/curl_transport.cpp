@@ -64,10 +64,35 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-// Called by curl many times a second while a transfer runs, connecting included.
+bool cancelled(const Transfer& t) { return t.cancel && t.cancel->load(); }
+
+// Called by curl while a transfer runs, connecting included.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* t = static_cast<Transfer*>(user);
-  return t->cancel && t->cancel->load() ? 1 : 0;
+  return cancelled(*static_cast<Transfer*>(user)) ? 1 : 0;
+}
+
+// How long a transfer that waits on a silent server waits before it looks at its cancel flag
+// again. curl's own loop (curl_easy_perform) looks only once a second; quitting must not wait that.
+constexpr int kCancelLookMs = 50;
+
+// Runs the transfer to its end or until it is cancelled; the transfer's result.
+CURLcode run_transfer(CURL* h, const Transfer& t) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode rc = CURLE_OK;
+  if (curl_multi_add_handle(multi, h) != CURLM_OK) rc = CURLE_FAILED_INIT;
+  for (int running = 1; rc == CURLE_OK && running > 0;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) rc = CURLE_FAILED_INIT;
+    else if (running > 0 && cancelled(t)) rc = CURLE_ABORTED_BY_CALLBACK;
+    else if (running > 0 && curl_multi_poll(multi, nullptr, 0, kCancelLookMs, nullptr) != CURLM_OK) rc = CURLE_FAILED_INIT;
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (rc == CURLE_OK && msg->msg == CURLMSG_DONE && msg->easy_handle == h) rc = msg->data.result;
+  }
+  curl_multi_remove_handle(multi, h);
+  curl_multi_cleanup(multi);
+  return rc;
 }
 
 // A short text for the person, who reads it after "Cannot reach server: " or "Invalid server
@@ -139,6 +164,9 @@ HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
   curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, on_ssl_ctx);
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // A name still being looked up when the transfer ends is left to its resolver thread, never
+  // waited for.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.low_speed_time.count()));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, s.low_speed_limit);
@@ -160,7 +188,7 @@ HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
   }
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = run_transfer(h, t);
   HttpResult out;
   if (rc != CURLE_OK) {
     const auto kind = t.head_seen ? HttpError::Kind::Body : HttpError::Kind::NoReply;
