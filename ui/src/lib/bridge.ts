@@ -80,6 +80,15 @@ export function markOnce(name: string): void {
 	globalThis.performance?.mark?.(name);
 }
 
+/**
+ * `markOnce(name)` once the next frame has been painted: a frame callback runs before its frame is
+ * painted, so the callback of the frame after it is the first moment that frame is on screen.
+ */
+export function markAfterNextPaint(name: string): void {
+	const frame = globalThis.requestAnimationFrame;
+	if (frame) frame(() => frame(() => markOnce(name)));
+}
+
 export async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<unknown> {
 	markOnce(`ui: call ${cmd}`);
 	const raw = await (takeEarly(cmd, args) ?? transport({ cmd, args }));
