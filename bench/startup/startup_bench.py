@@ -280,7 +280,7 @@ def main_page_report(runs):
         return
     heads = [m[len("ui: main "):] for m in MAIN_MARKS]
     print("\nmain page, ms after its mount ('ui: main mounted'), round by round:")
-    print(f"{'round':>8}" + "".join(f"{h:>26}" for h in heads))
+    print(f"{'round':>8}" + "".join(f"{h:>28}" for h in heads))
     spans = {m: [] for m in MAIN_MARKS}
     for r in rows:
         t = r.get("timeline", {})
@@ -288,12 +288,12 @@ def main_page_report(runs):
         cells = []
         for m in MAIN_MARKS:
             if mount is None or m not in t:
-                cells.append(f"{'-':>26}")
+                cells.append(f"{'-':>28}")
             else:
                 spans[m].append(t[m] - mount)
-                cells.append(f"{t[m] - mount:>26.1f}")
+                cells.append(f"{t[m] - mount:>28.1f}")
         print(f"{r['round'] + 1:>8}" + "".join(cells))
-    print(f"{'median':>8}" + "".join(f"{summary(spans[m], '{:.1f}'):>26}" for m in MAIN_MARKS))
+    print(f"{'median':>8}" + "".join(f"{summary(spans[m], '{:.1f}'):>28}" for m in MAIN_MARKS))
 
 
 # --- one run -------------------------------------------------------------------------------------
@@ -511,8 +511,9 @@ def run_main_page(opts, settle, cpu_secs):
 VIEWS = ("domains", "alerts", "account", "overview")  # each from the one before; the page opens on the overview
 
 # Armed before each click: a capture listener takes performance.now() as the click reaches the page,
-# then every frame's callback looks for the new view; in the frame that has it, a task queued behind
-# that frame's rendering update (layout and painting on the page's thread) takes the end.
+# then every frame's callback looks for the new view; the callback of the frame after the first one
+# that has it takes the end, the first moment that frame is on screen (as the interface's own marks
+# of a first frame do).
 ARM_SWITCH = """
 const view = arguments[0];
 window.__kvSwitch = {view};
@@ -523,7 +524,7 @@ if (!window.__kvSwitchListener) {
     if (!s || s.t0 !== undefined) return;
     s.t0 = performance.now();
     const frame = () => {
-      if (document.querySelector(`[data-testid="view-${s.view}"]`)) setTimeout(() => { s.t1 = performance.now(); }, 0);
+      if (document.querySelector(`[data-testid="view-${s.view}"]`)) requestAnimationFrame(() => { s.t1 = performance.now(); });
       else requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -661,9 +662,9 @@ def scripts_report(runs, switch_runs):
     def switches(name, view=None):
         return [s["ms"] for r in switch_runs if r["of"] == name for s in r["switches"] if view in (None, s["view"])]
 
-    def per_round(fa, fb):
-        ra = {r["round"]: fa(r) for r in runs + switch_runs if r.get("of", r["variant"]) == a}
-        rb = {r["round"]: fb(r) for r in runs + switch_runs if r.get("of", r["variant"]) == b}
+    def per_round(among, key, figure):  # the ratio a / b of each round's figure
+        ra = {r["round"]: figure(r) for r in among if r[key] == a}
+        rb = {r["round"]: figure(r) for r in among if r[key] == b}
         return [ra[i] / rb[i] for i in ra if i in rb and ra[i] and rb[i]]
 
     def jit_seen(name):
@@ -677,9 +678,9 @@ def scripts_report(runs, switch_runs):
     w = 44
     print(f"{'ms, median (min–max) n':{w}}{a:>28}{b:>28}{'ratio of medians':>20}{'per round':>26}")
     rows = [("launch -> sign-in screen usable", ready(a), ready(b),
-             per_round(lambda r: r.get("timeline", {}).get(SIGN_IN_READY), lambda r: r.get("timeline", {}).get(SIGN_IN_READY)))]
-    med_switch = lambda r: statistics.median([s["ms"] for s in r["switches"]]) if r.get("switches") else None  # noqa: E731
-    rows.append(("view switch, click -> painted, every view", switches(a), switches(b), per_round(med_switch, med_switch)))
+             per_round(runs, "variant", lambda r: r.get("timeline", {}).get(SIGN_IN_READY))),
+            ("view switch, click -> painted, every view", switches(a), switches(b),
+             per_round(switch_runs, "of", lambda r: statistics.median([s["ms"] for s in r["switches"]])))]
     for view in VIEWS:
         rows.append((f"  to {view}", switches(a, view), switches(b, view), []))
     verdicts = []
@@ -698,6 +699,18 @@ def scripts_report(runs, switch_runs):
     if rss_a and rss_b:
         print(f"  RSS on the sign-in screen: {summary(rss_a, '{:.1f}')} vs {summary(rss_b, '{:.1f}')} MiB "
               f"({statistics.median(rss_a) - statistics.median(rss_b):+.1f} MiB)")
+
+
+def with_retries(measure, attempts=3):
+    """A run that goes through the driver, started afresh when the driver's session never begins (seen
+    under load: the program starts, its automation session does not)."""
+    for attempt in range(1, attempts + 1):
+        try:
+            return measure()
+        except (OSError, harness.WaitTimeout, RuntimeError) as e:
+            if attempt == attempts:
+                raise
+            print(f"  run failed ({e}); once more in fresh folders", flush=True)
 
 
 def main():
@@ -778,7 +791,7 @@ def main():
             print(f"round {i + 1}/{opts.rounds} {v['name']}: start {r['start_ms']:.0f} ms, RSS "
                   f"{r['rss_kib'] / 1024:.1f} MiB, PSS {r['pss_kib'] / 1024:.1f} MiB{extra}", flush=True)
         if opts.main_page:
-            r = run_main_page(opts, opts.settle, cpu)
+            r = with_retries(lambda: run_main_page(opts, opts.settle, cpu))
             r["round"] = i
             runs.append(r)
             extra = f", CPU {r['cpu_ticks']} ticks, {len(r['frames'])} frames" if "cpu_ticks" in r else ""
@@ -786,7 +799,7 @@ def main():
                   f"{r['rss_kib'] / 1024:.1f} MiB{extra}", flush=True)
         if opts.jit:
             for v in ([program, program_jit] if i % 2 == 0 else [program_jit, program]):
-                r = run_view_switches(opts, v)
+                r = with_retries(lambda: run_view_switches(opts, v))
                 r["round"] = i
                 switch_runs.append(r)
                 print(f"round {i + 1}/{opts.rounds} {r['variant']}: " +
