@@ -16,7 +16,9 @@ Variants, alternated round by round: the program; the bare window with WebKit's 
 bare window with the rendering variables the program sets for itself (read from the environment
 of the program's web process in a warm-up run). With --main-page, the program is also measured on
 its main page: each such run first signs in through WebKitWebDriver against the fake vendor (in
-the run's own folders), then starts the program plainly, which opens on the stored session.
+the run's own folders), then starts the program plainly, which opens on the stored session. With
+--jit, the program with JSC_useJIT=1 runs beside the program: launch -> the sign-in screen usable,
+and, started through the driver on a stored session, each view switch of the main page.
 """
 import argparse
 import json
@@ -265,15 +267,33 @@ def timeline_report(by, names):
         if served:
             print(f"  {n}: serving the scheme's files (look-up, decompression) took {summary(served, '{:.2f}')} ms "
                   "in all on the main thread")
-    page = med.get("program, main page", {})
-    mount, status, frame = (page.get("ui: main page mounted"), page.get("ui: reply get_status"),
-                            page.get("ui: main page first frame"))
-    if mount is not None and status is not None:
-        spans = [r["timeline"]["ui: reply get_status"] - r["timeline"]["ui: main page mounted"]
-                 for r in by["program, main page"]
-                 if "ui: reply get_status" in r.get("timeline", {}) and "ui: main page mounted" in r["timeline"]]
-        print(f"  main page: mount -> first get_status reply {summary(spans, '{:.1f}')} ms" +
-              (f"; first frame {frame - mount:+.1f} ms after the mount" if frame is not None else ""))
+
+
+MAIN_MARKS = ("ui: main first frame", "ui: main reply get_status", "ui: main reply get_alerts",
+              "ui: main reply get_metrics", "ui: main reply get_auth_state")
+
+
+def main_page_report(runs):
+    """The main page's pieces, round by round: ms from its mount to its first frame and to each first reply."""
+    rows = [r for r in runs if r["variant"] == "program, main page"]
+    if not rows:
+        return
+    heads = [m[len("ui: main "):] for m in MAIN_MARKS]
+    print("\nmain page, ms after its mount ('ui: main mounted'), round by round:")
+    print(f"{'round':>8}" + "".join(f"{h:>28}" for h in heads))
+    spans = {m: [] for m in MAIN_MARKS}
+    for r in rows:
+        t = r.get("timeline", {})
+        mount = t.get("ui: main mounted")
+        cells = []
+        for m in MAIN_MARKS:
+            if mount is None or m not in t:
+                cells.append(f"{'-':>28}")
+            else:
+                spans[m].append(t[m] - mount)
+                cells.append(f"{t[m] - mount:>28.1f}")
+        print(f"{r['round'] + 1:>8}" + "".join(cells))
+    print(f"{'median':>8}" + "".join(f"{summary(spans[m], '{:.1f}'):>28}" for m in MAIN_MARKS))
 
 
 # --- one run -------------------------------------------------------------------------------------
@@ -286,7 +306,7 @@ class Session:
         self.root = root or tempfile.mkdtemp(prefix="kv-bench-")
         self.procs = []
         if env is None:
-            env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WEBKIT_"))}
+            env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WEBKIT_", "JSC_"))}
             for k in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "TAMROK_VOSTREL_TEST_PROBE"):
                 env.pop(k, None)
             env.update(HOME=os.path.join(self.root, "home"), GDK_BACKEND="x11", NO_AT_BRIDGE="1", LANG="C.UTF-8",
@@ -341,12 +361,13 @@ def read_line(stream, deadline):
             return stream.readline().decode().strip()
 
 
-def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, log_file, wait_for=None):
+def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, log_file, wait_for=None,
+                      timeline=False):
     """Starts the binary under startup_probe; returns the figures of the run."""
     env = dict(session.env)
     env.update(extra_env)
     timeline_file = os.path.join(session.root, f"{kind}.timeline")
-    if opts.timeline:
+    if timeline:
         env[TIMELINE_ENV] = timeline_file
         settle = max(settle, PAGE_READ_S)
     argv = [binary] if kind == "program" else [binary, log_file]
@@ -369,7 +390,7 @@ def start_and_measure(opts, session, kind, binary, extra_env, settle, cpu_secs, 
         if wait_for is not None:
             wait_for(log_file, replied + opts.timeout)
         time.sleep(max(0.0, replied + settle - time.monotonic()))
-        if opts.timeline:
+        if timeline:
             deadline = time.monotonic() + 10  # the page's entries: 3 s after its last new command
             while time.monotonic() < deadline:
                 with open(timeline_file) as f:
@@ -423,7 +444,8 @@ def run(opts, variant, settle, cpu_secs):
         state = session.env["XDG_STATE_HOME"]
         log_file = (os.path.join(state, "tamrok-vostrel", "tamrok-vostrel.log") if kind == "program"
                     else os.path.join(state, "bare-webkit-window", "bare.log"))
-        r = start_and_measure(opts, session, kind, binary, extra, settle, cpu_secs, log_file)
+        r = start_and_measure(opts, session, kind, binary, extra, settle, cpu_secs, log_file,
+                              timeline=opts.timeline or variant.get("timeline", False))
     finally:
         session.close()
     r["variant"] = variant["name"]
@@ -431,22 +453,45 @@ def run(opts, variant, settle, cpu_secs):
     return r
 
 
-def run_main_page(opts, settle, cpu_secs):
-    """Signs in once through the driver in fresh folders, then measures a plain start on the stored session."""
-    ns = argparse.Namespace(program=opts.program, vendor=opts.vendor, vendor_url=opts.vendor_url,
-                            ca_file=opts.ca_file, driver=opts.driver, screens=os.path.join(opts.build, "bench-screens"))
-    world = harness.World(ns, "bench")
-    bus = None
-    try:
-        bus = Session(root=world.root, env=world.env)
-        world.env.update(DBUS_SESSION_BUS_ADDRESS=bus.env["DBUS_SESSION_BUS_ADDRESS"])
-        world.start_vendor(["user %s %s %s" % GRACE])
-        p = world.start_program()
-        sign_in(p, *GRACE[:2])
-        world.end_program()
-        log_file = os.path.join(world.env["XDG_STATE_HOME"], "tamrok-vostrel", "tamrok-vostrel.log")
-        os.replace(log_file, log_file + ".sign-in")
+class SignedIn:
+    """Fresh folders, a display, a bus and the fake vendor, where the program has signed in once through
+    the driver and ended: its next start opens on the stored session. `env` is added to the program's
+    environment (and the driver's, which passes it on)."""
 
+    def __init__(self, opts, env):
+        ns = argparse.Namespace(program=opts.program, vendor=opts.vendor, vendor_url=opts.vendor_url,
+                                ca_file=opts.ca_file, driver=opts.driver,
+                                screens=os.path.join(opts.build, "bench-screens"))
+        self.world = harness.World(ns, "bench")
+        self.bus = None
+        try:
+            for k in [k for k in self.world.env if k.startswith(("WEBKIT_", "JSC_"))]:
+                del self.world.env[k]
+            self.world.env.update(env)
+            self.bus = Session(root=self.world.root, env=self.world.env)
+            self.world.env.update(DBUS_SESSION_BUS_ADDRESS=self.bus.env["DBUS_SESSION_BUS_ADDRESS"])
+            self.world.start_vendor(["user %s %s %s" % GRACE])
+            p = self.world.start_program()
+            sign_in(p, *GRACE[:2])
+            self.world.end_program()
+            self.log_file = os.path.join(self.world.env["XDG_STATE_HOME"], "tamrok-vostrel", "tamrok-vostrel.log")
+            os.replace(self.log_file, self.log_file + ".sign-in")
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        if self.bus is not None:
+            self.bus.close()
+        self.world.close()
+        self.world.remove()
+
+
+def run_main_page(opts, settle, cpu_secs):
+    """Signs in once through the driver in fresh folders, then measures a plain start on the stored session
+    (with its start-up timeline: the main page's own marks)."""
+    signed_in = SignedIn(opts, {})
+    try:
         def main_page_polled(path, deadline):  # the main page's first get_status has been answered
             while time.monotonic() < deadline:
                 with open(path, errors="replace") as f:
@@ -454,16 +499,83 @@ def run_main_page(opts, settle, cpu_secs):
                         return
                 time.sleep(0.2)
             raise RuntimeError("the program did not open on the main page")
-        r = start_and_measure(opts, bus, "program", opts.program, {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}, settle,
-                              cpu_secs, log_file, wait_for=main_page_polled)
+        r = start_and_measure(opts, signed_in.bus, "program", opts.program, {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"},
+                              settle, cpu_secs, signed_in.log_file, wait_for=main_page_polled, timeline=True)
     finally:
-        if bus is not None:
-            bus.close()
-        world.close()
-        world.remove()
+        signed_in.close()
     r["variant"] = "program, main page"
     r["load"] = os.getloadavg()[0]
     return r
+
+
+VIEWS = ("domains", "alerts", "account", "overview")  # each from the one before; the page opens on the overview
+
+# Armed before each click: a capture listener takes performance.now() as the click reaches the page,
+# then every frame's callback looks for the new view; the callback of the frame after the first one
+# that has it takes the end, the first moment that frame is on screen (as the interface's own marks
+# of a first frame do).
+ARM_SWITCH = """
+const view = arguments[0];
+window.__kvSwitch = {view};
+if (!window.__kvSwitchListener) {
+  window.__kvSwitchListener = true;
+  document.addEventListener('click', () => {
+    const s = window.__kvSwitch;
+    if (!s || s.t0 !== undefined) return;
+    s.t0 = performance.now();
+    const frame = () => {
+      if (document.querySelector(`[data-testid="view-${s.view}"]`)) requestAnimationFrame(() => { s.t1 = performance.now(); });
+      else requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }, true);
+}
+"""
+SWITCH_DONE = """
+const until = Date.now() + 10000;
+(function tick() {
+  const s = window.__kvSwitch;
+  if (s && s.t1 !== undefined) done(s.t1 - s.t0);
+  else if (Date.now() > until) done(null);
+  else setTimeout(tick, 20);
+})();
+"""
+
+
+def run_view_switches(opts, variant):
+    """The program on its main page, started by the driver on a stored session: each view of the main page
+    opened by a click on its navigation button, `--switch-cycles` times round; ms from the click to the
+    new view painted, measured in the page."""
+    signed_in = SignedIn(opts, variant["env"])
+    try:
+        world = signed_in.world
+        p = world.start_program()
+        p.wait("return document.querySelector('[data-testid=view-overview]') !== null && "
+               "getComputedStyle(document.querySelector('[data-testid=main-page]')).display !== 'none';",
+               what="the main page's overview shown")
+        p.wait_settled()
+        time.sleep(1.0)
+        web_env = {}
+        for pid in world._program_pids():
+            for child in tree(pid):
+                if comm(child).startswith("WebKitWebProces"):
+                    web_env = environ(child)
+        switches = []
+        for _ in range(opts.switch_cycles):
+            for view in VIEWS:
+                p.js(ARM_SWITCH, view)
+                p.find(f"#nav-{view}").click()
+                ms = p.js_async(SWITCH_DONE)
+                if ms is None:
+                    raise RuntimeError(f"no painted frame of the {view} view within 10 s of its click")
+                switches.append({"view": view, "ms": ms})
+                p.wait_settled()
+                time.sleep(0.3)
+        world.end_program()
+    finally:
+        signed_in.close()
+    return {"variant": variant["name"] + ", view switch", "of": variant["name"], "switches": switches,
+            "jsc_use_jit": web_env.get("JSC_useJIT", "(unset)"), "load": os.getloadavg()[0]}
 
 
 # --- report --------------------------------------------------------------------------------------
@@ -535,6 +647,72 @@ def report(runs, setting, opts):
                       f"target <= the bare window's")
 
 
+JIT = {"JSC_useJIT": "1"}
+SIGN_IN_READY = "ui: sign-in ready"
+
+
+def scripts_report(runs, switch_runs):
+    """The program with its own settings beside the program with JavaScriptCore's JIT compilers on."""
+    a, b = "program", "program, JSC_useJIT=1"
+
+    def ready(name):
+        return [r["timeline"][SIGN_IN_READY] for r in runs if r["variant"] == name and SIGN_IN_READY in
+                r.get("timeline", {})]
+
+    def switches(name, view=None):
+        return [s["ms"] for r in switch_runs if r["of"] == name for s in r["switches"] if view in (None, s["view"])]
+
+    def per_round(among, key, figure):  # the ratio a / b of each round's figure
+        ra = {r["round"]: figure(r) for r in among if r[key] == a}
+        rb = {r["round"]: figure(r) for r in among if r[key] == b}
+        return [ra[i] / rb[i] for i in ra if i in rb and ra[i] and rb[i]]
+
+    def jit_seen(name):
+        seen = {r["web_env"].get("JSC_useJIT", "(unset)") for r in runs if r["variant"] == name and "web_env" in r}
+        seen |= {r["jsc_use_jit"] for r in switch_runs if r["of"] == name}
+        return ", ".join(sorted(seen))
+
+    loads = [r["load"] for r in runs + switch_runs if r.get("of", r["variant"]) in (a, b)]
+    print(f"\nscripts: {a} (JSC_useJIT in its web process: {jit_seen(a)}) vs {b} (seen: {jit_seen(b)}), "
+          f"alternated round by round; load average (1 min) {summary(loads, '{:.1f}')}")
+    w = 44
+    print(f"{'ms, median (min–max) n':{w}}{a:>28}{b:>28}{'ratio of medians':>20}{'per round':>26}")
+    rows = [("launch -> sign-in screen usable", ready(a), ready(b),
+             per_round(runs, "variant", lambda r: r.get("timeline", {}).get(SIGN_IN_READY))),
+            ("view switch, click -> painted, every view", switches(a), switches(b),
+             per_round(switch_runs, "of", lambda r: statistics.median([s["ms"] for s in r["switches"]])))]
+    for view in VIEWS:
+        rows.append((f"  to {view}", switches(a, view), switches(b, view), []))
+    verdicts = []
+    for label, va, vb, rounds in rows:
+        ratio = statistics.median(va) / statistics.median(vb) if va and vb else None
+        print(f"{label:{w}}{summary(va, '{:.1f}'):>28}{summary(vb, '{:.1f}'):>28}"
+              f"{'-' if ratio is None else f'{ratio:.3f}':>20}{summary(rounds, '{:.2f}') if rounds else '':>26}")
+        if rounds:
+            verdicts.append((label, ratio))
+    for label, ratio in verdicts:
+        within = ratio is not None and ratio <= 1.05
+        print(f"  {label.strip()}: {a} {'within' if within else 'NOT within'} 5 % of {b}'s median"
+              + ("" if ratio is None else f" ({(ratio - 1) * 100:+.1f} %)"))
+    rss_a = [r["rss_kib"] / 1024 for r in runs if r["variant"] == a]
+    rss_b = [r["rss_kib"] / 1024 for r in runs if r["variant"] == b]
+    if rss_a and rss_b:
+        print(f"  RSS on the sign-in screen: {summary(rss_a, '{:.1f}')} vs {summary(rss_b, '{:.1f}')} MiB "
+              f"({statistics.median(rss_a) - statistics.median(rss_b):+.1f} MiB)")
+
+
+def with_retries(measure, attempts=3):
+    """A run that goes through the driver, started afresh when the driver's session never begins (seen
+    under load: the program starts, its automation session does not)."""
+    for attempt in range(1, attempts + 1):
+        try:
+            return measure()
+        except (OSError, harness.WaitTimeout, RuntimeError) as e:
+            if attempt == attempts:
+                raise
+            print(f"  run failed ({e}); once more in fresh folders", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder (tests on)")
@@ -542,7 +720,13 @@ def main():
     ap.add_argument("--settle", type=float, default=25.0, help="seconds after the reply for the memory sample")
     ap.add_argument("--cpu", type=int, default=0, metavar="K", help="also measure CPU in the first K rounds")
     ap.add_argument("--cpu-secs", type=float, default=60.0)
-    ap.add_argument("--main-page", action="store_true", help="in the CPU rounds, the program on its main page too")
+    ap.add_argument("--main-page", action="store_true",
+                    help="in every round, the program on its main page too (its CPU in the CPU rounds)")
+    ap.add_argument("--jit", action="store_true",
+                    help="in every round, the program with JSC_useJIT=1 too: its sign-in screen and its view switches "
+                         "beside the program's own")
+    ap.add_argument("--switch-cycles", type=int, default=2, metavar="N",
+                    help="with --jit, times round the main page's views in each run (default 2)")
     ap.add_argument("--setting", action="append", metavar="NAME=VALUE",
                     help="the program's rendering variables for the bare window, instead of reading them")
     ap.add_argument("--json", help="write every run's raw figures to this file")
@@ -559,24 +743,26 @@ def main():
     opts.probe = os.path.join(b, "bench", "startup", "startup_probe")
     opts.vendor = os.path.join(b, "tests", "support", "fake-vendor")
     opts.driver = shutil.which("WebKitWebDriver") or "WebKitWebDriver"
-    for exe in (opts.program, opts.bare, opts.probe) + ((opts.vendor,) if opts.main_page else ()):
+    signs_in = opts.main_page or opts.jit
+    for exe in (opts.program, opts.bare, opts.probe) + ((opts.vendor,) if signs_in else ()):
         if not os.access(exe, os.X_OK):
             sys.exit(f"build {exe} first (cmake --build {b} --target tamrok-vostrel bare_webkit_window "
                      "startup_probe fake-vendor)")
-    if opts.main_page:
+    if signs_in:
         cache = open(os.path.join(b, "CMakeCache.txt")).read()
         values = dict(line.split("=", 1) for line in cache.splitlines() if "=" in line and not line.startswith("//"))
         opts.vendor_url = values.get("KV_ACCOUNT_SERVICE_URL:STRING", "")
         opts.ca_file = values.get("KV_EXTRA_CA_FILE:STRING", values.get("KV_EXTRA_CA_FILE:FILEPATH", ""))
         if not opts.vendor_url.startswith("https://127.0.0.1:"):
-            sys.exit("--main-page needs a build whose vendor settings point at the loopback interface")
+            sys.exit("--main-page and --jit need a build whose vendor settings point at the loopback interface")
         if not opts.in_netns:  # the fake vendor's fixed port, in a network namespace of our own
             os.execvp("unshare", ["unshare", "-n", sys.executable, os.path.abspath(__file__)] + sys.argv[1:] +
                       ["--in-netns"])
         harness.bring_loopback_up()
 
     program = {"name": "program", "kind": "program", "binary": opts.program,
-               "env": {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}}
+               "env": {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}, "timeline": opts.jit}
+    program_jit = dict(program, name="program, JSC_useJIT=1", env=dict(program["env"], **JIT))
     bare_default = {"name": "bare, WebKit defaults", "kind": "bare", "binary": opts.bare, "env": {}}
 
     # Warm-up (not counted): fills the page cache, and shows which variables the program sets
@@ -588,12 +774,12 @@ def main():
                "GDK_", "LIBGL_", "GALLIUM_", "MESA_", "JSC_"))}
     if opts.setting:
         setting = dict(item.split("=", 1) for item in opts.setting)
-    variants = [program, bare_default]
+    variants = [program] + ([program_jit] if opts.jit else []) + [bare_default]
     if setting:
         variants.append({"name": "bare, program's setting", "kind": "bare", "binary": opts.bare, "env": setting})
     setting_text = " ".join(f"{k}={v}" for k, v in sorted(setting.items()))
 
-    runs = []
+    runs, switch_runs = [], []
     for i in range(opts.rounds):
         order = variants if i % 2 == 0 else list(reversed(variants))
         cpu = opts.cpu_secs if i < opts.cpu else 0
@@ -604,14 +790,26 @@ def main():
             extra = f", CPU {r['cpu_ticks']} ticks" if "cpu_ticks" in r else ""
             print(f"round {i + 1}/{opts.rounds} {v['name']}: start {r['start_ms']:.0f} ms, RSS "
                   f"{r['rss_kib'] / 1024:.1f} MiB, PSS {r['pss_kib'] / 1024:.1f} MiB{extra}", flush=True)
-        if cpu and opts.main_page:
-            r = run_main_page(opts, opts.settle, cpu)
+        if opts.main_page:
+            r = with_retries(lambda: run_main_page(opts, opts.settle, cpu))
             r["round"] = i
             runs.append(r)
+            extra = f", CPU {r['cpu_ticks']} ticks, {len(r['frames'])} frames" if "cpu_ticks" in r else ""
             print(f"round {i + 1}/{opts.rounds} program, main page: start {r['start_ms']:.0f} ms, RSS "
-                  f"{r['rss_kib'] / 1024:.1f} MiB, CPU {r['cpu_ticks']} ticks, {len(r['frames'])} frames", flush=True)
+                  f"{r['rss_kib'] / 1024:.1f} MiB{extra}", flush=True)
+        if opts.jit:
+            for v in ([program, program_jit] if i % 2 == 0 else [program_jit, program]):
+                r = with_retries(lambda: run_view_switches(opts, v))
+                r["round"] = i
+                switch_runs.append(r)
+                print(f"round {i + 1}/{opts.rounds} {r['variant']}: " +
+                      ", ".join(f"{s['view']} {s['ms']:.1f}" for s in r["switches"]) + " ms", flush=True)
 
     report(runs, setting_text, opts)
+    if opts.jit:
+        scripts_report(runs, switch_runs)
+    if opts.main_page:
+        main_page_report(runs)
     if opts.mappings:
         mappings_report(runs)
     if opts.timeline:
@@ -624,7 +822,7 @@ def main():
         for r in runs:
             r.pop("web_env", None)
         with open(opts.json, "w") as f:
-            json.dump({"setting": setting_text, "runs": runs}, f, indent=1)
+            json.dump({"setting": setting_text, "runs": runs, "view_switches": switch_runs}, f, indent=1)
 
 
 if __name__ == "__main__":

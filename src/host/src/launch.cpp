@@ -13,7 +13,7 @@ namespace app::host {
 namespace {
 
 // The program's own choices for the libraries it runs on.
-constexpr std::array kOwnSettings{workaround::kNoGpuPaintingThreads, workaround::kScriptsInterpreted};
+constexpr std::array kOwnSettings{workaround::kNoGpuPaintingThreads};
 
 // Which of kOwnSettings set_own_environment() put in place; written once before any thread.
 std::array<bool, kOwnSettings.size()> set_by_program{};

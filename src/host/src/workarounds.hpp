@@ -22,15 +22,6 @@ struct EnvironmentSetting {
 // Can go: when WebKit paints on the CPU by itself where there is no GPU.
 inline constexpr EnvironmentSetting kNoGpuPaintingThreads{"WEBKIT_SKIA_GPU_PAINTING_THREADS", "0"};
 
-// Applies: JavaScriptCore in every process of the program: the page's scripts in the web process,
-// the host's reading of the page's messages (WebKitGTK 2.50).
-// Avoids: about 8 MiB over the processes for JavaScriptCore's compilers: the compiler code they
-// run and the machine code they make and keep. The page's scripts are the program's own and small
-// (a clock, counters, a form); its interpreter runs each of them well within a frame. Set before
-// GTK starts, and only when the person has not set it.
-// Can go: when the interface runs scripts that the interpreter cannot keep up with.
-inline constexpr EnvironmentSetting kScriptsInterpreted{"JSC_useJIT", "0"};
-
 // Applies: the web process of every view (WebKitGTK 2.50).
 // Avoids: WebKit's memory-pressure monitor waking the process often while the program is idle;
 // it measures every `poll_seconds` instead. Given to the web context only: the network process
