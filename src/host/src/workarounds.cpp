@@ -1,6 +1,11 @@
 #include "workarounds.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/files/files.hpp"
 #include "kavranel/core/log.hpp"
@@ -9,6 +14,7 @@
 // the shell's types: its headers come last, in this file alone.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
 #include <X11/Xlib.h>
@@ -56,6 +62,59 @@ bool status_notifier_watcher_present() {
   return owned == TRUE;
 }
 
+namespace {
+
+// GIO's own entry point of the name, behind the host's.
+template <typename Fn>
+Fn gio_function(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+using ProxyNew = void (*)(GDBusConnection*, GDBusProxyFlags, GDBusInterfaceInfo*, const gchar*, const gchar*,
+                          const gchar*, GCancellable*, GAsyncReadyCallback, gpointer);
+
+ProxyNew gio_proxy_new() {
+  static const ProxyNew fn = gio_function<ProxyNew>("g_dbus_proxy_new");
+  return fn;
+}
+
+// A watcher proxy an indicator asked for before it had a connection.
+struct WatcherProxyRequest {
+  GDBusProxyFlags flags;
+  GDBusInterfaceInfo* info;
+  std::string name;
+  std::string path;
+  std::string interface;
+  GCancellable* cancellable;  // owned
+  GAsyncReadyCallback callback;
+  gpointer indicator;
+};
+
+std::mutex watcher_requests_lock;
+std::vector<WatcherProxyRequest> watcher_requests;
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+}  // namespace
+
+void retry_watcher_proxy_made_without_connection(GDBusConnection* connection, gpointer object) {
+  std::vector<WatcherProxyRequest> ready;
+  {
+    const std::lock_guard lock(watcher_requests_lock);
+    if (watcher_requests.empty()) return;
+    std::erase_if(watcher_requests, [&](WatcherProxyRequest& r) {
+      if (r.indicator != object) return false;
+      ready.push_back(std::move(r));
+      return true;
+    });
+  }
+  for (WatcherProxyRequest& r : ready) {
+    gio_proxy_new()(connection, r.flags, r.info, r.name.c_str(), r.path.c_str(), r.interface.c_str(), r.cancellable,
+                    r.callback, r.indicator);
+    g_clear_object(&r.cancellable);
+  }
+}
+
 void list_in_icon_theme_path(const std::string& folder) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   gchar** paths = nullptr;
@@ -80,3 +139,39 @@ void close_empty_menu_when_shown(GtkWidget* menu) {
 }
 
 }  // namespace app::host::workaround
+
+// In front of GIO's (see retry_watcher_proxy_made_without_connection): an indicator's watcher
+// proxy asked for without a connection is kept, every other call is GIO's.
+extern "C" void g_dbus_proxy_new(GDBusConnection* connection, GDBusProxyFlags flags, GDBusInterfaceInfo* info,
+                                 const gchar* name, const gchar* object_path, const gchar* interface_name,
+                                 GCancellable* cancellable, GAsyncReadyCallback callback, gpointer user_data) {
+  using namespace app::host::workaround;
+  if (connection == nullptr && g_strcmp0(name, kWatcherName) == 0 && user_data != nullptr &&
+      IS_APP_INDICATOR(user_data)) {
+    const std::lock_guard lock(watcher_requests_lock);
+    watcher_requests.push_back({flags, info, name, object_path != nullptr ? object_path : "",
+                                interface_name != nullptr ? interface_name : "",
+                                cancellable != nullptr ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr, callback,
+                                user_data});
+    return;
+  }
+  gio_proxy_new()(connection, flags, info, name, object_path, interface_name, cancellable, callback, user_data);
+}
+
+// In front of GIO's: an indicator registering its item object has its connection in place, and a
+// watcher proxy it asked for before is made then.
+extern "C" guint g_dbus_connection_register_object(GDBusConnection* connection, const gchar* object_path,
+                                                   GDBusInterfaceInfo* interface_info,
+                                                   const GDBusInterfaceVTable* vtable, gpointer user_data,
+                                                   GDestroyNotify user_data_free_func, GError** error) {
+  using RegisterObject = guint (*)(GDBusConnection*, const gchar*, GDBusInterfaceInfo*, const GDBusInterfaceVTable*,
+                                   gpointer, GDestroyNotify, GError**);
+  static const RegisterObject gio_register_object =
+      app::host::workaround::gio_function<RegisterObject>("g_dbus_connection_register_object");
+  const guint id =
+      gio_register_object(connection, object_path, interface_info, vtable, user_data, user_data_free_func, error);
+  if (id != 0 && connection != nullptr) {
+    app::host::workaround::retry_watcher_proxy_made_without_connection(connection, user_data);
+  }
+  return id;
+}

@@ -5,6 +5,8 @@
 
 #include <string>
 
+typedef struct _GDBusConnection GDBusConnection;
+typedef void* gpointer;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitMemoryPressureSettings WebKitMemoryPressureSettings;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -55,6 +57,20 @@ bool x11_system_tray_present();
 // while the indicator is not connected).
 // Can go: when the indicator library tells a connection still being set up from none.
 bool status_notifier_watcher_present();
+
+// Applies: an indicator (libayatana-appindicator 0.5.92) made while a StatusNotifier watcher is
+// on the session bus. The indicator asks for the bus (g_bus_get) and starts watching the watcher's
+// name; it makes its watcher proxy when the name is seen, with the connection that the bus request
+// stored. Where the name is seen first (the bus request's thread is late on a busy machine), the
+// proxy is asked for with no connection (g_dbus_proxy_new: "G_IS_DBUS_CONNECTION (connection)"
+// failed) and never again: that indicator never registers and its icon is missing.
+// Avoids: the missing icon: the host's own g_dbus_proxy_new and
+// g_dbus_connection_register_object (in workarounds.cpp, in front of GIO's, which they call)
+// keep such a request for the watcher's proxy and make it, with the indicator's connection, as
+// soon as the indicator registers its item object on that connection (which it does once its bus
+// request has been answered). Every other call goes straight to GIO.
+// Can go: when the library makes its watcher proxy only once its connection is in place.
+void retry_watcher_proxy_made_without_connection(GDBusConnection* connection, gpointer object);
 
 // Applies: libayatana-appindicator 0.5.92 without a notification host (its X11 fallback), whose
 // search for the icon folder in the icon theme's search path stops only where it finds the folder
