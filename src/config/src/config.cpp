@@ -9,7 +9,12 @@ namespace app {
 
 std::string builtin_account_service_url() { return KV_ACCOUNT_SERVICE_URL; }
 std::string builtin_update_manifest_url() { return KV_UPDATE_MANIFEST_URL; }
-std::string builtin_extra_ca_file() { return KV_EXTRA_CA_FILE; }
+// Read through a volatile pointer, so that the path stays one text in the program's data instead
+// of being folded into the code in pieces: a look at the program's texts then shows it whole.
+std::string builtin_extra_ca_file() {
+  static const char* const volatile path = KV_EXTRA_CA_FILE;
+  return path;
+}
 
 std::filesystem::path config_path() { return user_data_home() / "tamrok-vostrel" / "config.json"; }
 
