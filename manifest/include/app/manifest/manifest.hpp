@@ -15,7 +15,7 @@
 
 #include "app/assets/embedded_assets.hpp"
 #include "app/manifest/access_policy.hpp"
-#include "app/manifest/version.hpp"
+#include "app/manifest/product.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {
@@ -24,9 +24,6 @@ using kavranel::Result;
 using kavranel::unexpected;
 
 inline constexpr std::string_view kProductName = "Tamrok Vostrel";
-inline constexpr std::string_view kIdentifier = "com.tamrok.vostrel";
-inline constexpr std::string_view kDescription = "Tamrok Vostrel \u2014 Comprehensive Local Security Suite";
-inline constexpr std::string_view kPackageName = "tamrok-vostrel-desktop";
 inline constexpr std::string_view kAuthors = "Tamrok Vostrel developers";
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kEntryPage = "index.html";

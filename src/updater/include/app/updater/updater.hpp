@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/http/http.hpp"
-#include "app/manifest/version.hpp"
+#include "app/manifest/product.hpp"
 #include "kavranel/core/result.hpp"
 
 namespace app {
