@@ -626,25 +626,27 @@ def report(runs, setting, opts):
         return [op(x[key], y[key]) for x, y in zip(ra, rb) if key in x and key in y]
 
     print()
+    programs = ["program"] + [n for n in names if n.startswith("program of ")]
     for bare in [n for n in names if n.startswith("bare")]:
-        pm, bm = col("program", "start_ms"), col(bare, "start_ms")
-        if not pm or not bm:
-            continue
-        ratio = statistics.median(pm) / statistics.median(bm)
-        per_round = pairs("program", bare, "start_ms", lambda x, y: x / y)
-        drss = (statistics.median(col("program", "rss_kib")) - statistics.median(col(bare, "rss_kib"))) / 1024
-        dpss = (statistics.median(col("program", "pss_kib")) - statistics.median(col(bare, "pss_kib"))) / 1024
-        print(f"program vs {bare}:")
-        print(f"  start ratio (medians) {ratio:.2f}; per round {summary(per_round, '{:.2f}')}   "
-              f"target <= 1.3, goal 1.1")
-        print(f"  memory over bare (medians): RSS {drss:+.1f} MiB, PSS {dpss:+.1f} MiB; per round RSS "
-              f"{summary(pairs('program', bare, 'rss_kib', lambda x, y: (x - y) / 1024), '{:+.1f}')}   "
-              f"target <= +80 MiB, goal +32")
-        for p in ("program", "program, main page"):
-            pc, bc = [r["cpu_ticks"] for r in by.get(p, []) if "cpu_ticks" in r], col(bare, "cpu_ticks")
-            if pc and bc:
-                print(f"  CPU ticks {p}: {statistics.median(pc):.0f} vs {statistics.median(bc):.0f}   "
-                      f"target <= the bare window's")
+        for prog in programs:
+            pm, bm = col(prog, "start_ms"), col(bare, "start_ms")
+            if not pm or not bm:
+                continue
+            ratio = statistics.median(pm) / statistics.median(bm)
+            per_round = pairs(prog, bare, "start_ms", lambda x, y: x / y)
+            drss = (statistics.median(col(prog, "rss_kib")) - statistics.median(col(bare, "rss_kib"))) / 1024
+            dpss = (statistics.median(col(prog, "pss_kib")) - statistics.median(col(bare, "pss_kib"))) / 1024
+            print(f"{prog} vs {bare}:")
+            print(f"  start ratio (medians) {ratio:.2f}; per round {summary(per_round, '{:.2f}')}   "
+                  f"target <= 1.3, goal 1.1")
+            print(f"  memory over bare (medians): RSS {drss:+.1f} MiB, PSS {dpss:+.1f} MiB; per round RSS "
+                  f"{summary(pairs(prog, bare, 'rss_kib', lambda x, y: (x - y) / 1024), '{:+.1f}')}   "
+                  f"target <= +80 MiB, goal +32")
+            for p in (prog, "program, main page") if prog == "program" else (prog,):
+                pc, bc = [r["cpu_ticks"] for r in by.get(p, []) if "cpu_ticks" in r], col(bare, "cpu_ticks")
+                if pc and bc:
+                    print(f"  CPU ticks {p}: {statistics.median(pc):.0f} vs {statistics.median(bc):.0f}   "
+                          f"target <= the bare window's")
 
 
 JIT = {"JSC_useJIT": "1"}
@@ -734,6 +736,8 @@ def main():
                     help="Rss of each process by mapping, the program's largest differences to the bare window")
     ap.add_argument("--timeline", action="store_true",
                     help="where the time goes, exec to the first reply, in the main process and the page")
+    ap.add_argument("--compare", action="append", metavar="BUILD", default=[],
+                    help="also run the program of another build (repeatable), alternated with the others")
     ap.add_argument("--timeout", type=float, default=90.0)
     ap.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
     opts = ap.parse_args()
@@ -744,7 +748,8 @@ def main():
     opts.vendor = os.path.join(b, "tests", "support", "fake-vendor")
     opts.driver = shutil.which("WebKitWebDriver") or "WebKitWebDriver"
     signs_in = opts.main_page or opts.jit
-    for exe in (opts.program, opts.bare, opts.probe) + ((opts.vendor,) if signs_in else ()):
+    opts.compared = [os.path.join(c, "bin", "tamrok-vostrel") for c in opts.compare]
+    for exe in (opts.program, opts.bare, opts.probe, *opts.compared) + ((opts.vendor,) if signs_in else ()):
         if not os.access(exe, os.X_OK):
             sys.exit(f"build {exe} first (cmake --build {b} --target tamrok-vostrel bare_webkit_window "
                      "startup_probe fake-vendor)")
@@ -774,7 +779,8 @@ def main():
                "GDK_", "LIBGL_", "GALLIUM_", "MESA_", "JSC_"))}
     if opts.setting:
         setting = dict(item.split("=", 1) for item in opts.setting)
-    variants = [program] + ([program_jit] if opts.jit else []) + [bare_default]
+    compared = [dict(program, name=f"program of {build}", binary=exe) for build, exe in zip(opts.compare, opts.compared)]
+    variants = [program] + compared + ([program_jit] if opts.jit else []) + [bare_default]
     if setting:
         variants.append({"name": "bare, program's setting", "kind": "bare", "binary": opts.bare, "env": setting})
     setting_text = " ".join(f"{k}={v}" for k, v in sorted(setting.items()))

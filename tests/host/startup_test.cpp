@@ -3,7 +3,11 @@
 
 #include <pthread.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <future>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/commands/dispatcher_options.hpp"
 #include "app/startup/log_file.hpp"
 #include "app/startup/startup.hpp"
 #include "files.hpp"
@@ -150,12 +155,10 @@ struct FakeHost final : app::Host {
   std::optional<app::AppContext> context;
   std::string log_when_run;
   fs::path log_file;
-  int prepared = 0;
-  bool prepared_before_run = false;
-  void prepare() override { ++prepared; }
+  std::function<void()> on_run;
   app::Result<int> run(app::AppBuilder b, app::AppContext c) override {
     ran = true;
-    prepared_before_run = prepared == 1;
+    if (on_run) on_run();
     log_when_run = kvtest::slurp(log_file);
     builder = std::move(b);
     context = std::move(c);
@@ -211,8 +214,6 @@ TEST(Startup, RunsTheStepsInOrderAndHandsEverythingToTheHost) {
   kavranel::log::uninstall();
   EXPECT_TRUE(err.str().empty()) << err.str();
   ASSERT_TRUE(host.ran);
-  // The display was opened once, before the host was handed the application.
-  EXPECT_TRUE(host.prepared_before_run);
   // Logging was active before the engine was built: its start-up line is in the file.
   EXPECT_NE(host.log_when_run.find("][app_lib::kavranel][INFO] Tamrok Vostrel: 38 domains, 265 modules loaded\n"),
             std::string::npos)
@@ -230,6 +231,88 @@ TEST(Startup, RunsTheStepsInOrderAndHandsEverythingToTheHost) {
   EXPECT_EQ(host.context->manifest.product_name, "Tamrok Vostrel");
   EXPECT_TRUE(facts.other_thread);
   EXPECT_GE(facts.stack, app::kContextThreadStack);
+}
+
+// The threads of this process: their ids, from /proc/self/task.
+std::set<pid_t> threads_now() {
+  std::set<pid_t> ids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) ids.insert(std::stoi(entry.path().filename()));
+  return ids;
+}
+
+// The real engine, store and dispatcher, as the program builds them: every step runs on the thread
+// that called run(), and until the host runs the only thread start-up makes is the context thread,
+// which has ended when the host is handed the application.
+TEST(Startup, BuildsOnTheCallingThreadAndMakesNoThreadButTheContextThread) {
+  TempDir dir;
+  struct Seen {
+    std::string step;
+    pid_t on;
+    std::set<pid_t> threads;
+  };
+  std::vector<Seen> seen;
+  auto look = [&seen](std::string step) { seen.push_back({std::move(step), gettid(), threads_now()}); };
+  FakeHost host;
+  host.log_file = dir.path / "tamrok-vostrel.log";
+  host.on_run = [&] { look("host runs"); };
+  app::StartupOptions o = options_for(dir);
+  o.make_store = [&] {
+    look("store");
+    app::StoreOptions so;
+    so.data_dir = dir.path / "data";
+    so.config.path = dir.path / "settings" / "config.json";
+    return std::make_shared<app::UserStore>(so);
+  };
+  o.make_dispatcher = [&](app::ShellServices s) {
+    look("dispatcher");
+    // The program's dispatcher, with a transport that answers from here.
+    app::DispatcherOptions d_options;
+    d_options.make_transport = [] {
+      return app::HttpTransport([](const app::HttpRequest&) -> app::HttpResult {
+        return app::HttpReply{200, R"({"version":"0.2.0","download_url":"","release_notes":""})"};
+      });
+    };
+    auto d = app::make_dispatcher_with_options(std::move(s), std::move(d_options));
+    look("dispatcher built");
+    return d;
+  };
+  o.build_context = [&] {
+    look("context");
+    return app::build_app_context({});
+  };
+  const pid_t caller = gettid();
+  const std::set<pid_t> before = threads_now();
+  std::ostringstream err;
+  EXPECT_EQ(app::run(host, std::move(o), err), 0) << err.str();
+  kavranel::log::uninstall();
+  look("after run");
+
+  std::vector<std::string> steps;
+  for (const Seen& s : seen) steps.push_back(s.step);
+  ASSERT_EQ(steps, (std::vector<std::string>{"store", "dispatcher", "dispatcher built", "context", "host runs",
+                                              "after run"}));
+  for (const Seen& s : seen) {
+    if (s.step == "context") {
+      // The context is built on a thread of its own, and that thread is the only one beside ours.
+      EXPECT_NE(s.on, caller);
+      std::set<pid_t> expected = before;
+      expected.insert(s.on);
+      EXPECT_EQ(s.threads, expected) << "threads while the context is built";
+    } else {
+      EXPECT_EQ(s.on, caller) << s.step;
+      EXPECT_EQ(s.threads, before) << "threads at the step: " << s.step;
+    }
+  }
+  // The dispatcher works all the same: its runtime starts with the first command that needs it.
+  ASSERT_TRUE(host.builder.dispatcher);
+  std::promise<std::string> reply;
+  host.builder.dispatcher->dispatch("check_for_update", nlohmann::json::object(), [&](app::CommandResult r) {
+    reply.set_value(r ? *r : "refused: " + r.error());
+  });
+  EXPECT_EQ(reply.get_future().get(), R"({"current_version":"0.2.0","latest_version":"0.2.0","update_available":false,)"
+                                      R"("download_url":"","release_notes":""})");
+  EXPECT_GT(threads_now().size(), before.size());
+  host.builder.dispatcher.reset();
 }
 
 TEST(Startup, FailuresEndWithExitCode101AndTheirMessage) {

@@ -125,14 +125,13 @@ auto guarded(F&& f) -> decltype(f()) {
 class Dispatcher final : public CommandDispatcher {
  public:
   Dispatcher(ShellServices services, DispatcherOptions options)
-      : services_(std::move(services)), options_(std::move(options)), pool_(options_.workers ? options_.workers : 1),
-        work_(asio::make_work_guard(io_)), io_thread_([this] { io_.run(); }) {
+      : services_(std::move(services)), options_(std::move(options)), work_(asio::make_work_guard(io_)) {
     options_.oauth.cancel = &stopping_;
   }
 
   ~Dispatcher() override {
     shutdown(std::chrono::milliseconds(2000));
-    pool_.join();
+    if (pool_) pool_->join();
     if (io_thread_.joinable()) io_thread_.join();
   }
 
@@ -162,11 +161,18 @@ class Dispatcher final : public CommandDispatcher {
       counted(unexpected("the program is closing"));
       return;
     }
-    if (entry->command == Command::OAuthLogin) {
-      asio::post(pool_, [this, entry, args, done = std::move(counted)] { start_oauth(*entry, args, done); });
+    asio::thread_pool* pool = nullptr;
+    try {
+      pool = &runtime();
+    } catch (const std::exception& e) {
+      counted(unexpected(std::string("the program cannot start its worker threads: ") + e.what()));
       return;
     }
-    asio::post(pool_, [this, entry, args, done = std::move(counted)] {
+    if (entry->command == Command::OAuthLogin) {
+      asio::post(*pool, [this, entry, args, done = std::move(counted)] { start_oauth(*entry, args, done); });
+      return;
+    }
+    asio::post(*pool, [this, entry, args, done = std::move(counted)] {
       done(run(*entry, args));
     });
   }
@@ -181,6 +187,15 @@ class Dispatcher final : public CommandDispatcher {
   }
 
  private:
+  // The runtime's threads (the workers, and the one that runs io_) start with the first command that
+  // waits on the network, so that building the dispatcher starts no thread.
+  asio::thread_pool& runtime() {
+    std::lock_guard lock(runtime_mu_);
+    if (!pool_) pool_.emplace(options_.workers ? options_.workers : 1);
+    if (!io_thread_.joinable()) io_thread_ = std::thread([this] { io_.run(); });
+    return *pool_;
+  }
+
   // Decoded and started on a worker; the wait for the browser then runs on io_ and holds no worker.
   void start_oauth(const Entry& entry, const json& value, const Completion& done) {
     Result<void> started = guarded([&]() -> Result<void> {
@@ -271,7 +286,8 @@ class Dispatcher final : public CommandDispatcher {
   std::mutex pending_mu_;
   std::condition_variable pending_cv_;
   std::size_t pending_ = 0;
-  asio::thread_pool pool_;
+  std::mutex runtime_mu_;
+  std::optional<asio::thread_pool> pool_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::thread io_thread_;

@@ -75,18 +75,14 @@ GtkHost::GtkHost(HostOptions options) : state_(std::make_unique<State>()) { stat
 
 GtkHost::~GtkHost() = default;
 
-void GtkHost::prepare() {
-  if (!state_->display_opened) state_->display_opened = gtk_init_check(nullptr, nullptr) != FALSE;
-}
-
 Result<int> GtkHost::run(AppBuilder builder, AppContext context) {
   State& s = *state_;
   s.builder = std::move(builder);
   s.context = std::make_unique<AppContext>(std::move(context));
-  prepare();
-  if (!*s.display_opened) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return unexpected("cannot open the display (a graphical session with DISPLAY or WAYLAND_DISPLAY is needed)");
   }
+  timeline::mark("main: GTK started");
   s.build_view();
   if (Result<void> built = s.build_window(); !built) return unexpected(std::move(built).error());
   const Result<void> tray = s.build_tray();

@@ -44,7 +44,6 @@ struct GtkHost::State final : public AppHandle {
   int exit_code = 0;
   bool running = false;
   bool exit_requested = false;
-  std::optional<bool> display_opened;  // set by prepare()
   bool trim_asked = false;
 
   // AppHandle

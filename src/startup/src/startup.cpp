@@ -6,8 +6,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/startup/log_file.hpp"
 #include "app/startup/timeline.hpp"
@@ -90,43 +88,24 @@ int run(Host& host, StartupOptions options, std::ostream& err) {
   // Log outputs first: the façade and the settings load write their lines during steps 1 and 2.
   install_logging(options.log_folder.empty() ? log_folder() : options.log_folder, options.log_level);
 
+  // Steps 1 and 2 (the engine, then the stored accounts), then the builder with the dispatcher,
+  // all on this thread before the host opens anything.
   AppBuilder builder;
-  builder.log_level = options.log_level;
-  builder.open_url = options.open_url;
-  builder.setup = setup_tray;
-  // The engine, the stored accounts and the command dispatcher are built while the host opens the
-  // display (a GTK start-up takes several times as long as the engine): neither needs the other,
-  // and nothing shows before both are done.
-  Result<void> services_built;
-  auto build_services = [&]() noexcept {
-    try {
-      builder.backend = std::make_shared<kavranel::KavranelBackend>();
-      builder.store = options.make_store ? options.make_store() : nullptr;
-      if (options.make_dispatcher) {
-        builder.dispatcher = options.make_dispatcher(ShellServices{builder.backend, builder.store, options.open_url});
-      }
-      timeline::mark("main: engine, store and dispatcher built");
-    } catch (const std::exception& e) {
-      services_built = unexpected(std::string(e.what()));
-    } catch (...) {
-      services_built = unexpected(std::string("an unknown error"));
-    }
-  };
-  std::thread services;
   try {
-    services = std::thread(build_services);
-  } catch (const std::system_error&) {  // no thread to spare: one after the other
+    builder.backend = std::make_shared<kavranel::KavranelBackend>();
+    builder.store = options.make_store ? options.make_store() : nullptr;
+    builder.log_level = options.log_level;
+    builder.open_url = options.open_url;
+    if (options.make_dispatcher) {
+      builder.dispatcher = options.make_dispatcher(ShellServices{builder.backend, builder.store, options.open_url});
+    }
+    builder.setup = setup_tray;
+  } catch (const std::exception& e) {
+    return startup_failed(err, std::string("building the engine, the store and the dispatcher failed: ") + e.what());
+  } catch (...) {
+    return startup_failed(err, "building the engine, the store and the dispatcher failed: an unknown error");
   }
-  host.prepare();
-  timeline::mark("main: GTK started");
-  if (services.joinable()) {
-    services.join();
-  } else {
-    build_services();
-  }
-  timeline::mark("main: engine thread joined");
-  if (!services_built)
-    return startup_failed(err, "building the engine, the store and the dispatcher failed: " + services_built.error());
+  timeline::mark("main: engine, store and dispatcher built");
 
   Result<AppContext> context = build_context_on_thread(options.build_context, options.context_stack);
   if (!context) return startup_failed(err, context.error());

@@ -26,7 +26,6 @@ class GtkHost final : public app::Host {
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
 
-  void prepare() override;
   Result<int> run(AppBuilder builder, AppContext context) override;
 
   struct State;

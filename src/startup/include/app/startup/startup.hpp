@@ -2,11 +2,13 @@
 // The program's start-up and its tray menu, written against an abstract application host so
 // that everything here runs without a window; src/host implements the host over GTK and WebKit.
 //
-// run(), strictly in this order: log outputs (active before anything logs, so the engine's
-// start-up line is recorded), the engine façade, the account store, the builder (log level,
-// URL opener, shared states, dispatcher, set-up hook), the application context built on a thread
-// of its own with an 8 MiB stack and joined at once, then the host's event loop. Three start-up
-// failures end with exit code 101, each with its message on the error stream.
+// run(), on the calling thread and strictly in this order: log outputs (active before anything
+// logs, so the engine's start-up line is recorded), the engine façade, the account store, the
+// builder (log level, URL opener, shared states, dispatcher, set-up hook), the application context
+// built on a thread of its own with an 8 MiB stack and joined at once, then the host, which opens
+// the display and runs its event loop. Until the host runs, the context thread is the only thread
+// start-up makes. Three start-up failures end with exit code 101, each with its message on the
+// error stream.
 
 #include <cstddef>
 #include <filesystem>
@@ -90,11 +92,8 @@ struct AppBuilder {
 class Host {
  public:
   virtual ~Host() = default;
-  // Opens what the host needs whatever the application is (the display), while the engine is
-  // being built on another thread; shows nothing. A failure is kept and reported by run().
-  virtual void prepare() {}
-  // Builds the application (window "main", set-up hook) and runs its event loop until it ends:
-  // the exit code, or the reason it could not build or run the application.
+  // Opens the display, builds the application (window "main", set-up hook) and runs its event loop
+  // until it ends: the exit code, or the reason it could not open, build or run the application.
   virtual Result<int> run(AppBuilder builder, AppContext context) = 0;
 };
 
