@@ -11,6 +11,7 @@ case is inside a network namespace of its own and first brings its loopback inte
 import argparse
 import os
 import re
+import subprocess
 import sys
 import traceback
 import urllib.parse
@@ -821,6 +822,132 @@ def what_a_person_sees(w, p):
             panels_blurred(p, f"{view} view", shown=view != "alerts")  # an empty alert feed has no panel
             w.screenshot(f"{view}-{width}x{height}")
     check(len(scrolled_from) >= 2, f"views were reached from a scrolled view: {scrolled_from}")
+
+
+# The look of a text field as the style engine computed it.
+FIELD_STYLE = """
+const style = getComputedStyle(document.querySelector(arguments[0]));
+return Object.fromEntries(arguments[1].map((name) => [name, style.getPropertyValue(name)]));
+"""
+
+# The sign-in screen's e-mail field and the account view's company field at the window's first
+# size, at rest and focused: one look but for the account view's tighter padding and corners.
+FIELD_LOOKS = {
+    # property: (sign-in at rest, sign-in focused, account at rest, account focused)
+    "padding": ("10px 14px", "10px 14px", "8px 12px", "8px 12px"),
+    "border-radius": ("10px", "10px", "8px", "8px"),
+    "background-color": ("rgba(255, 255, 255, 0.03)", "rgba(255, 255, 255, 0.04)") * 2,
+    "border": ("1px solid rgba(255, 255, 255, 0.06)", "1px solid rgba(0, 229, 255, 0.3)") * 2,
+    "color": ("rgba(255, 255, 255, 0.85)",) * 4,
+    "font-size": ("13px",) * 4,
+    "outline": ("rgba(255, 255, 255, 0.85) none 0px",) * 4,
+    "transition-property": ("all",) * 4,
+    "transition-duration": ("0.2s",) * 4,
+    "transition-timing-function": ("ease",) * 4,
+    "transition-delay": ("0s",) * 4,
+    "width": ("350px", "350px", "303px", "303px"),
+    "box-shadow": ("none", "rgba(0, 229, 255, 0.06) 0px 0px 0px 3px") * 2,
+}
+PLACEHOLDER_OPACITY = 0.2  # of white, in both fields
+
+# A bare element with the class, put on the main page (where every style sheet is loaded), takes
+# the class's rule only where that rule is global: the sign-in screen's and the main page's own
+# classes reach nothing outside their screen.
+CLASS_REACH = [
+    # class, element, property, its value under the class's rule, global
+    ("auth-input", "input", "padding", "10px 14px", False),
+    ("oauth-btn", "button", "padding", "10px 16px", False),
+    ("nav-btn", "button", "width", "44px", False),
+    ("line-clamp-2", "div", "-webkit-line-clamp", "2", False),
+    ("acct-input", "input", "padding", "8px 12px", True),
+]
+CLASS_PROBE = """
+const page = document.querySelector('[data-testid=main-page]');
+return arguments[0].map(([name, tag, property]) => {
+  const e = document.createElement(tag);
+  e.className = name;
+  page.append(e);
+  const value = getComputedStyle(e).getPropertyValue(property);
+  e.remove();
+  return value;
+});
+"""
+
+
+def placeholder_opacity(w, p, css):
+    """The opacity of the field's placeholder, which the style engine does not report, read from
+    pictures of the field: empty without a placeholder, with its placeholder, and with the
+    placeholder's text as its value. The same glyphs in the same white, once at the placeholder's
+    opacity and once at the field's text opacity, brighten the empty field in the ratio of the two."""
+    field = p.find(css)
+    value, text = field.prop("value"), field.attr("placeholder")
+    box = p.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+               "return [r.width, r.height, r.left, r.top].map(Math.round);", css)
+    brightness = {}
+    for state, shown in (("bare", ("", "")), ("placeholder", ("", text)), ("typed", (text, ""))):
+        p.js("const e = document.querySelector(arguments[0]); e.value = arguments[1]; e.placeholder = arguments[2];",
+             css, *shown)
+        p.js_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        picture = p.screenshot(os.path.join(w.root, f"field-{state}.png"))
+        brightness[state] = float(subprocess.check_output(
+            ["convert", picture, "-crop", "{}x{}+{}+{}".format(*box), "+repage", "-format", "%[fx:mean.r]", "info:"]))
+    p.js("const e = document.querySelector(arguments[0]); e.value = arguments[1]; e.placeholder = arguments[2];",
+         css, value, text)
+    check(brightness["typed"] > brightness["bare"], f"{css}: its text drawn, {brightness}")
+    colour = p.js("return getComputedStyle(document.querySelector(arguments[0])).color;", css)
+    rgba = re.fullmatch(r"rgba?\((\d+), (\d+), (\d+)(?:, ([\d.]+))?\)", colour)
+    check(rgba and rgba.group(1) == rgba.group(2) == rgba.group(3) == "255", f"{css}: white text, {colour}")
+    return (brightness["placeholder"] - brightness["bare"]) / (brightness["typed"] - brightness["bare"]) * \
+        float(rgba.group(4) or 1)
+
+
+def field_looks(w, p, css, picture):
+    """The field's look at rest, its placeholder's opacity, and its look once a click has given it
+    the focus and its transition has played; the focused field pictured (without its blinking caret)."""
+    p.wait_settled()
+    rest = p.js(FIELD_STYLE, css, list(FIELD_LOOKS))
+    opacity = placeholder_opacity(w, p, css)
+    p.find(css).click()
+    p.wait("const e = document.querySelector(a0); getComputedStyle(e).boxShadow;"  # which starts the transition
+           "return document.activeElement === e && e.getAnimations().length === 0;", css,
+           what=f"{css} focused, at the end of its transition")
+    focused = p.js(FIELD_STYLE, css, list(FIELD_LOOKS))
+    p.js("document.querySelector(arguments[0]).style.caretColor = 'transparent';", css)
+    w.screenshot(picture)
+    p.js("document.querySelector(arguments[0]).style.caretColor = '';", css)
+    return rest, focused, opacity
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def text_field_look(w, p):
+    """The sign-in screen's and the account view's text fields, at rest and focused, look as the
+    table above says; each screen's own classes reach no element outside that screen."""
+    resize(p, *SIZES[0])
+    sign_in_screen_shown(p)
+    sign_in_rest, sign_in_focused, sign_in_placeholder = field_looks(w, p, "#email", "field-sign-in-focused")
+    sign_in(p, *GRACE[:2])
+    open_account(p)
+    p.wait("return document.getElementById('edit-name').value === arguments[0];", GRACE[2],
+           what="the name field filled from the profile")
+    account_rest, account_focused, account_placeholder = field_looks(w, p, "#edit-company", "field-account-focused")
+
+    seen = {name: (sign_in_rest[name], sign_in_focused[name], account_rest[name], account_focused[name])
+            for name in FIELD_LOOKS}
+    print("text fields (sign-in at rest, focused, account at rest, focused):")
+    for name, values in seen.items():
+        print(f"    {name!r}: {values},")
+    problems = [f"{name}: {got}" for name, got in seen.items() if got != FIELD_LOOKS[name]]
+    for where, opacity in (("sign-in", sign_in_placeholder), ("account", account_placeholder)):
+        print(f"{where} placeholder opacity: {opacity:.3f}")
+        if abs(opacity - PLACEHOLDER_OPACITY) >= 0.03:
+            problems.append(f"{where} placeholder at {opacity:.3f} opacity, expected {PLACEHOLDER_OPACITY}")
+
+    reached = p.js(CLASS_PROBE, [[name, tag, prop] for name, tag, prop, _, _ in CLASS_REACH])
+    problems += [f"{name} {'does not reach' if is_global else 'reaches'} a bare element: {prop} {value}"
+                 for (name, _, prop, styled, is_global), value in zip(CLASS_REACH, reached)
+                 if (value == styled) != is_global]
+    check(not problems, "text fields and screen classes (sign-in at rest, focused, account at rest, focused):\n  "
+          + "\n  ".join(problems))
 
 
 @case(vendor_script=["user %s %s %s" % GRACE])
