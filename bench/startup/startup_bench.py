@@ -627,6 +627,11 @@ def report(runs, setting, opts):
 
     print()
     programs = ["program"] + [n for n in names if n.startswith("program of ")]
+    for other in programs[1:]:
+        pm, om = col("program", "start_ms"), col(other, "start_ms")
+        if pm and om:
+            print(f"program vs {other}: start ratio (medians) {statistics.median(pm) / statistics.median(om):.2f}; "
+                  f"per round {summary(pairs('program', other, 'start_ms', lambda x, y: x / y), '{:.2f}')}")
     for bare in [n for n in names if n.startswith("bare")]:
         for prog in programs:
             pm, bm = col(prog, "start_ms"), col(bare, "start_ms")
