@@ -12,8 +12,9 @@ packages=(
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libasio-dev libbrotli-dev uuid-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libgl1-mesa-dri
   xvfb xauth dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji fonts-noto-cjk
-  # the Debian package: its dependencies computed from the binaries, and its desktop entry checked
-  dpkg-dev file desktop-file-utils
+  # the Debian package: its dependencies computed from the binaries, its desktop entry checked, and
+  # its window's app id read under a Wayland compositor
+  dpkg-dev file desktop-file-utils weston
   nodejs python3
   # a StatusNotifier watcher and tray for the tray test, driven from Python over D-Bus
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-gi gir1.2-gdkpixbuf-2.0
