@@ -35,7 +35,12 @@ if [ "$1" = app-id ]; then
     WAYLAND_DEBUG=client WAYLAND_DISPLAY=kv-wayland "$2" >"$HOME/program.log" 2>"$HOME/protocol.log" &
     pid=$!
     for _ in $(seq 60); do
-      app_id=$(sed -n 's/.* -> xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$HOME/protocol.log" | head -1)
+      # "xdg_toplevel@N title TEXT" and "xdg_toplevel@N app_id TEXT": the app id of the toplevel
+      # with that title.
+      app_id=$(sed -n 's/.* -> \(xdg_toplevel@[0-9]*\)\.set_\(title\|app_id\)("\(.*\)")$/\1 \2 \3/p' "$HOME/protocol.log" |
+        awk '$2 == "title" && substr($0, length($1 $2) + 3) == "Tamrok Vostrel" { main[$1] = 1 }
+             $2 == "app_id" { id[$1] = $3 }
+             END { for (t in main) if (t in id) print id[t] }' | head -1)
       [ -n "$app_id" ] && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 1
