@@ -40,7 +40,9 @@ TIMELINE_ENV = "TAMROK_VOSTREL_TEST_TIMELINE"
 PAGE_READ_S = 3.5  # the page's entries are read 3 s after its last new command (page_timeline.hpp)
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import harness  # noqa: E402  (the end-to-end tests' world: processes, folders, sign-in through the driver)
+from private_display import Display  # noqa: E402
 from frames import FrameCounter  # noqa: E402
 from e2e_test import GRACE, sign_in  # noqa: E402
 
@@ -305,6 +307,7 @@ class Session:
         self.owned_root = root is None
         self.root = root or tempfile.mkdtemp(prefix="kv-bench-")
         self.procs = []
+        self.display = None
         if env is None:
             env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "WEBKIT_", "JSC_"))}
             for k in ("DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "TAMROK_VOSTREL_TEST_PROBE"):
@@ -323,17 +326,8 @@ class Session:
         self._bus()
 
     def _display(self):
-        r, w = os.pipe()
-        log = open(os.path.join(self.root, "xvfb.log"), "wb")
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                                stdout=log, stderr=log, pass_fds=(w,), start_new_session=True)
-        os.close(w)
-        self.procs.append(xvfb)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
+        self.display = Display(size="1400x900x24", log_path=os.path.join(self.root, "xvfb.log"))
+        self.env["DISPLAY"] = self.display.name
 
     def _bus(self):
         bus = subprocess.Popen(["dbus-daemon", f"--config-file={BUS_CONF}", "--nofork", "--print-address=1"],
@@ -347,6 +341,8 @@ class Session:
     def close(self):
         for p in reversed(self.procs):
             stop(p)
+        if self.display is not None:
+            self.display.stop()
         if self.owned_root:
             shutil.rmtree(self.root, ignore_errors=True)
 

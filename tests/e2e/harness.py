@@ -15,12 +15,16 @@ import ssl
 import stat
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.parse
 import urllib.request
 
 from webdriver import Session, WaitTimeout
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_display import Display  # noqa: E402
 
 APP_URL = "tamrok://app/"
 
@@ -62,12 +66,12 @@ def _zombie(pid):
 class Process:
     """A child in its own process group, stopped by its id (the group holds what it spawned)."""
 
-    def __init__(self, name, argv, log_dir, env=None, stdin=None, stdout=None, pass_fds=()):
+    def __init__(self, name, argv, log_dir, env=None, stdin=None, stdout=None):
         self.name = name
         self.log_path = os.path.join(log_dir, f"{name}.log")
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(argv, env=env, stdin=stdin, stdout=stdout or self.log, stderr=self.log,
-                                     start_new_session=True, pass_fds=pass_fds)
+                                     start_new_session=True)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -196,20 +200,11 @@ class World:
         except FileNotFoundError:
             return []
 
-    # A virtual display of our own; Xvfb names a free display number itself.
+    # A virtual display of our own (see tests/support/private_display.py).
     def _display(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            xvfb = Process("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten",
-                                    "tcp"], self.logs, env=self.env, pass_fds=(write_fd,))
-            self.cleanups.append(xvfb.stop)
-        finally:
-            os.close(write_fd)
-        with os.fdopen(read_fd) as r:
-            number = r.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start; see " + xvfb.log_path)
-        self.env["DISPLAY"] = ":" + number
+        self.display = Display(size="1400x900x24", log_path=os.path.join(self.logs, "xvfb.log"), env=self.env)
+        self.cleanups.append(self.display.stop)
+        self.env["DISPLAY"] = self.display.name
 
     # The fake vendor, scripted before the program starts.
     def start_vendor(self, script=()):

@@ -2,7 +2,7 @@
 """From the moment the window maps until the page has painted, the window never shows a light
 frame: the view and the window are painted in the interface's base colour from the start.
 
-   first_frame_test.py PROGRAM      (under dbus-run-session; starts its own Xvfb)
+   first_frame_test.py PROGRAM      (under dbus-run-session; starts a display of its own)
 
 The screen is read with XGetImage as fast as it goes from start-up until the page has painted
 and a second more; every frame's mean brightness must stay dark (the interface is dark, a white
@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_display import Display  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 820
 
@@ -31,6 +34,7 @@ def main():
     program = sys.argv[1]
     root = tempfile.mkdtemp(prefix="kv-first-frame-")
     children = []
+    screen = None
     try:
         env = dict(os.environ, HOME=os.path.join(root, "home"), GDK_BACKEND="x11", NO_AT_BRIDGE="1",
                    GTK_A11Y="none")
@@ -39,13 +43,8 @@ def main():
             env[key] = os.path.join(root, name)
             os.makedirs(env[key])
         env.pop("WAYLAND_DISPLAY", None)
-        read_fd, write_fd = os.pipe()
-        children.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                          f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
-                                         pass_fds=(write_fd,), stderr=subprocess.DEVNULL))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as r:
-            env["DISPLAY"] = ":" + r.readline().strip()
+        screen = Display(size=f"{WIDTH}x{HEIGHT}x24")
+        env["DISPLAY"] = screen.name
 
         x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -98,6 +97,8 @@ def main():
                 child.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 child.kill()
+        if screen is not None:
+            screen.stop()
         shutil.rmtree(root, ignore_errors=True)
 
 

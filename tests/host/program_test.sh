@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program.
-#   program_test.sh window   PROGRAM CLOSE_WINDOW OUT_DIR   under Xvfb and a D-Bus session bus:
+#   program_test.sh window   PROGRAM CLOSE_WINDOW OUT_DIR   on a virtual display and a D-Bus session bus:
 #       the window "main" appears with its title and size, the page renders (screenshot kept in
 #       OUT_DIR), a get_status call goes through the page's bridge, closing the window (no tray
 #       host on the bus) ends the program with exit code 0.
@@ -97,8 +97,9 @@ rc=$?
 grep -q '\]\[app_lib::kavranel\]\[INFO\] Tamrok Vostrel: 38 domains, 265 modules loaded' "$dir/out" || { echo "no start-up line on the standard output"; exit 1; }
 echo "ok: window, page, bridge reply, close -> 0"
 INNER
-with_sandbox_env "$dir" dbus-run-session --config-file="$(dirname "$0")/../support/session-bus.conf" -- xvfb-run -a -s "-screen 0 1400x900x24" \
-  bash "$inner" "$program" "$close_window" "$out_dir" "$dir" </dev/null 2>"$dir/session-err"
+support="$(dirname "$0")/../support"
+with_sandbox_env "$dir" dbus-run-session --config-file="$support/session-bus.conf" -- \
+  python3 "$support/private_display.py" run --size 1400x900x24 -- bash "$inner" "$program" "$close_window" "$out_dir" "$dir" </dev/null 2>"$dir/session-err"
 rc=$?
 if [ "$rc" -ne 0 ]; then
   tail -n 20 "$dir/err" "$dir/session-err" >&2
