@@ -31,7 +31,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libgl1-mesa-dri
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji fonts-noto-cjk
+  xvfb dbus dbus-x11 webkit2gtk-driver x11-apps x11-utils imagemagick fonts-noto-color-emoji fonts-noto-cjk
   # the Debian package: its desktop entry checked, and its window's app id read under a Wayland
   # compositor
   desktop-file-utils weston

@@ -98,8 +98,8 @@ if [ "${KV_INSTALL_TEST_WORK:-}" ]; then
     fail "the window's app id \"$app_id\" does not match the desktop entry $(basename "$entry")"
   wm_class=$(env -u WAYLAND_DISPLAY GDK_BACKEND=x11 HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
     XDG_STATE_HOME="$work/home/state" XDG_CONFIG_HOME="$work/home/config" \
-    dbus-run-session --config-file="$bus_config" -- xvfb-run -a -s "-screen 0 1400x900x24" \
-    bash "$0" window-class "$work/root/usr/bin/tamrok-vostrel")
+    dbus-run-session --config-file="$bus_config" -- "$python" "$(dirname "$0")/../support/private_display.py" run \
+    --size 1400x900x24 -- bash "$0" window-class "$work/root/usr/bin/tamrok-vostrel")
   expected=$(sed -n 's/^StartupWMClass=//p' "$entry")
   [ -n "$expected" ] && [[ "$wm_class" == *", \"$expected\"" ]] ||
     fail "StartupWMClass $expected does not match the window's class: $wm_class"
