@@ -5,8 +5,8 @@ processes do beside it.
    private_display_test.py PROGRAM UNSHARE_FLAGS   (UNSHARE_FLAGS: "-m -n", or "-r -m -n")
 
 The test runs in a mount and a network namespace of its own, with an empty /tmp of its own
-(a tmpfs): whatever it removes or replaces in /tmp/.X11-unix is only its own view, never a real
-session's socket.
+(a tmpfs; the sources and the build bound back in place where they lie under /tmp): whatever it
+removes or replaces in /tmp/.X11-unix is only its own view, never a real session's socket.
 
 Cases, each on a display of its own:
 - a client connects; what happens beside it (the socket files removed from outside; another
@@ -165,6 +165,21 @@ CASES = {
 }
 
 
+def private_tmp(keep):
+    """An empty /tmp of this mount namespace's own (a tmpfs), with the folders of `keep` that lie in
+    the machine's /tmp (the sources, the build: a checkout may live there) bound back in place."""
+    folders = sorted({os.path.realpath(k) for k in keep if os.path.realpath(k).startswith("/tmp/")})
+    folders = [f for f in folders if not any(f.startswith(other + "/") for other in folders)]
+    held = [os.open(f, os.O_PATH | os.O_DIRECTORY) for f in folders]  # reachable once /tmp is covered
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "kv-display-test-tmp", "/tmp"], check=True)
+    for folder, fd in zip(folders, held):
+        os.makedirs(folder)
+        # Not canonicalized: the link names the folder as it was, and that path is now the tmpfs's.
+        subprocess.run(["mount", "--no-canonicalize", "--bind", f"/proc/self/fd/{fd}", folder], check=True,
+                       pass_fds=(fd,))
+        os.close(fd)
+
+
 def main():
     global PROGRAM
     PROGRAM, flags = sys.argv[1], sys.argv[2]
@@ -172,7 +187,7 @@ def main():
         os.environ[INSIDE] = "1"
         os.execvp("unshare", ["unshare", *flags.split(), "--propagation", "private", sys.executable,
                               os.path.abspath(__file__), PROGRAM, flags])
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "kv-display-test-tmp", "/tmp"], check=True)
+    private_tmp(keep=(os.path.join(HERE, "..", ".."), os.path.dirname(os.path.dirname(PROGRAM))))
     failed = 0
     for name, case in CASES.items():
         root = tempfile.mkdtemp(prefix="kv-display-")
