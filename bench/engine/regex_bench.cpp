@@ -1,10 +1,12 @@
 // Compilation of the built-in regular expressions: the 90 patterns of the Link Scanner, the WAF
-// Engine and the PII Scanner on their own, and the three modules that compile them. Run it as a
-// fresh process for the first-construction figure (--benchmark_repetitions with one iteration).
+// Engine and the PII Scanner on their own, and the three modules that compile them; and a search
+// of every one of them through a text of about 2 KB that none of them but a few matches. Run it as
+// a fresh process for the first-construction figure (--benchmark_repetitions with one iteration).
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,35 @@ void BM_CompileBuiltInPatterns(benchmark::State& state) {
   state.counters["patterns"] = static_cast<double>(patterns.size());
 }
 BENCHMARK(BM_CompileBuiltInPatterns)->Unit(benchmark::kMicrosecond);
+
+// A request and a message of the kind the scanners read: mostly prose and markup, in several
+// scripts, with a few things the patterns look for.
+std::string sample_text() {
+  std::string text =
+      "GET /catalogue/search?q=caf%C3%A9+cr%C3%A8me&page=2&sort=price HTTP/1.1\r\n"
+      "Host: shop.example.org\r\nUser-Agent: Mozilla/5.0 (X11; Linux x86_64) Gecko/20100101 Firefox/128.0\r\n"
+      "Accept: text/html,application/xhtml+xml\r\nCookie: session=0f3a9c; theme=dark\r\n\r\n";
+  const std::string_view paragraph =
+      "Dear customer, your order n\xC2\xBA 4471 of the caf\xC3\xA9 cr\xC3\xA8me set has shipped. "
+      "\xD0\x92\xD0\xB0\xD1\x88 \xD0\xB7\xD0\xB0\xD0\xBA\xD0\xB0\xD0\xB7 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD. "
+      "<p class=\"note\">Track it at https://track.example.net/parcel/7781 or call 020 7946 0018.</p> ";
+  while (text.size() < 2048) text += paragraph;
+  return text;
+}
+
+void BM_MatchBuiltInPatterns(benchmark::State& state) {
+  std::vector<Regex> compiled;
+  for (std::string_view p : built_in_patterns()) compiled.push_back(std::move(*compile_regex(p)));
+  const std::string text = sample_text();
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (const Regex& re : compiled) found += re.find(text).has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["patterns"] = static_cast<double>(compiled.size());
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_MatchBuiltInPatterns)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildPatternModules(benchmark::State& state) {
   for (auto _ : state) {

@@ -46,6 +46,126 @@ TEST(Regex, ClassesAndCaseFoldingFollowUnicode) {
   for (const Case& c : cases) EXPECT_EQ(compiled(c.pattern).matches(c.text), c.matches) << c.pattern << " on " << c.text;
 }
 
+// Characters whose class differs between Unicode's definitions and PCRE2's own Unicode mode, and
+// a few that both agree on.
+struct Char {
+  const char* name;
+  std::string text;
+  bool word;
+  bool space;
+};
+
+const std::vector<Char>& class_table() {
+  static const std::vector<Char> table{
+      {"a", "a", true, false},
+      {"underscore", "_", true, false},
+      {"combining acute (Mn)", "\xCC\x81", true, false},
+      {"Devanagari visarga (Mc)", "\xE0\xA4\x83", true, false},
+      {"undertie (Pc)", "\xE2\x80\xBF", true, false},
+      {"ZWNJ", "\xE2\x80\x8C", true, false},
+      {"ZWJ", "\xE2\x80\x8D", true, false},
+      {"roman numeral one (Nl)", "\xE2\x85\xA0", true, false},
+      {"circled A (alphabetic So)", "\xE2\x92\xB6", true, false},
+      {"Arabic-Indic one (Nd)", "\xD9\xA1", true, false},
+      {"superscript two (No)", "\xC2\xB2", false, false},
+      {"one half (No)", "\xC2\xBD", false, false},
+      {"hyphen", "-", false, false},
+      {"space", " ", false, true},
+      {"NEL", "\xC2\x85", false, true},
+      {"no-break space", "\xC2\xA0", false, true},
+      {"Mongolian vowel separator", "\xE1\xA0\x8E", false, false},
+      {"zero-width space", "\xE2\x80\x8B", false, false},
+  };
+  return table;
+}
+
+TEST(Regex, WordAndSpaceClassesAreUnicodesInsideBracketsAndOut) {
+  // Each form, and whether it matches a character that is a word character / white space.
+  struct Form {
+    const char* pattern;
+    bool (*expected)(const Char&);
+  };
+  const std::vector<Form> forms{
+      {R"(^\w$)", [](const Char& c) { return c.word; }},
+      {R"(^[\w]$)", [](const Char& c) { return c.word; }},
+      {R"(^[-\w]$)", [](const Char& c) { return c.word || c.text == "-"; }},
+      {R"(^[^\w]$)", [](const Char& c) { return !c.word; }},
+      {R"(^\W$)", [](const Char& c) { return !c.word; }},
+      {R"(^[\W]$)", [](const Char& c) { return !c.word; }},
+      {R"(^[^\W]$)", [](const Char& c) { return c.word; }},
+      {R"(^[a\W]$)", [](const Char& c) { return !c.word || c.text == "a"; }},
+      {R"(^[^a\W]$)", [](const Char& c) { return c.word && c.text != "a"; }},
+      {R"(^[^\W_]$)", [](const Char& c) { return c.word && c.text != "_"; }},
+      {R"(^\s$)", [](const Char& c) { return c.space; }},
+      {R"(^[\s]$)", [](const Char& c) { return c.space; }},
+      {R"(^[^\s]$)", [](const Char& c) { return !c.space; }},
+      {R"(^\S$)", [](const Char& c) { return !c.space; }},
+      {R"(^[\S]$)", [](const Char& c) { return !c.space; }},
+      {R"(^[^\S]$)", [](const Char& c) { return c.space; }},
+      {R"(^[\s\w]$)", [](const Char& c) { return c.space || c.word; }},
+      {R"((?i)^[^A\W]$)", [](const Char& c) { return c.word && c.text != "a"; }},
+  };
+  for (const Form& f : forms) {
+    const Regex re = compiled(f.pattern);
+    for (const Char& c : class_table())
+      EXPECT_EQ(re.matches(c.text), f.expected(c)) << f.pattern << " on " << c.name;
+  }
+}
+
+TEST(Regex, BoundariesFollowTheUnicodeWordCharacter) {
+  const std::vector<Case> cases{
+      {R"(\b\d{3}\b)", "123\xCC\x81", false},       // a mark after a digit continues the word
+      {R"(\b\d{3}\b)", "123 ", true},
+      {R"(\b\d{3}\b)", "x123", false},
+      {R"(\bx)", "a\xCC\x81x", false},
+      {R"(e\B)", "e\xCC\x81", true},
+      {R"(e\B)", "e", false},                       // the text's end is a boundary
+      {"\xCC\x81\\b", "e\xCC\x81 ", true},
+      {R"(\b\w)", "\xC2\xB2" "a", true},              // "²" is no word character
+      {R"(a\b)", "a\xC2\xB2", true},
+      {R"(a\b)", "a\xE2\x80\x8D", false},             // ZWJ joins
+      {R"(\Bb)", "a\xE2\x80\x8D" "b", true},
+      {R"((?<=\b\w)x)", " ax", true},               // inside a look-behind
+      {R"((?<=\b\w)x)", "bax", false},
+      {R"((?<=\b\w)x)", "\xC2\xB2" "ax", true},
+      {R"((?<=\b\w)x)", "e\xCC\x81" "ax", false},
+      {R"((?<=\s\w)x)", " ax", true},
+      {R"((?<=\b)x)", " x", true},
+      {R"(\.\w{2,4}\.\w{2,4}$)", "x.e\xCC\x81t.exe", true},  // a decomposed "é"
+      {R"(\.\w{2,4}\.\w{2,4}$)", "a.b\xC2\xB2" "c.exe", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compiled(c.pattern).matches(c.text), c.matches) << c.pattern << " on " << c.text;
+}
+
+TEST(Regex, ClassEscapesKeepTheirPlaceInTheSyntax) {
+  const std::vector<Case> cases{
+      {R"(\Q\w[\E)", "\\w[", true},                 // quoted text is literal
+      {R"(\Q\w[\E)", "a", false},
+      {R"(^[\Q]\w\E]+$)", "]\\w", true},
+      {R"(^[\Q]\w\E]+$)", "a", false},
+      {R"(^[]\w]+$)", "]a", true},                  // "]" first in a class is literal
+      {R"(^[\W^a]$)", "a", true},                  // "^" is literal after the first place
+      {R"(^[\W^a]$)", "b", false},
+      {R"(^[[:alpha:]\W]$)", "a", true},
+      {R"(^[[:digit:]\W]$)", "a", false},
+      {R"(^(?#\w)a$)", "a", true},                  // comments are not read
+      {"(?x) ^ a # [ \\w\n \\w $", "ab", true},
+      {"(?x) ^ a # [ \\w\n \\w $", "a\xC2\xB2", false},
+      {"(?x:a # [\n)#[ \\w]", "a#\xCC\x81", true},  // a group's end ends its settings
+      {"(?x)(?-x)#[ \\w]", "#\xCC\x81", true},
+      {R"(^[\b]$)", "\b", true},                    // backspace in a class
+      {R"(^(\w)(?:\s)(\W)$)", "a -", true},
+      {R"(\c\w)", "\x1Cw", true},                 // "\c\" is a control character
+  };
+  for (const Case& c : cases) EXPECT_EQ(compiled(c.pattern).matches(c.text), c.matches) << c.pattern << " on " << c.text;
+
+  const auto groups = compiled(R"((\w)\b(?:\s)([\W\d])(\S))").find("a 17");
+  ASSERT_TRUE(groups);
+  EXPECT_EQ(groups->whole, "a 17");
+  EXPECT_EQ(groups->group, "a");
+  EXPECT_EQ(compiled(R"((\w)\b(?:\s)([\W\d])(\S))").capture_count(), 3u);
+}
+
 TEST(Regex, FindGivesTheMatchAndTheFirstGroup) {
   const Regex re = compiled(R"(key=(\w+)|none)");
   EXPECT_EQ(re.capture_count(), 1u);
@@ -67,6 +187,17 @@ TEST(Regex, ErrorsComeAsTheEnginesText) {
       {"[z-a]", "range out of order in character class"},
       {"a{2,1}", "numbers out of order in {} quantifier"},
       {"\xff", "UTF-8 error: illegal byte (0xfe or 0xff)"},
+      // the engine's verdict on the classes as written
+      {R"(\b*)", "quantifier does not follow a repeatable item"},
+      {R"(a\B{2})", "quantifier does not follow a repeatable item"},
+      {"(?x)\\b #\n +", "quantifier does not follow a repeatable item"},
+      {R"([a-\w])", "invalid range in character class"},
+      {R"([\s-a])", "invalid range in character class"},
+      {R"([a-\W])", "invalid range in character class"},
+      {R"([\W-a])", "invalid range in character class"},
+      {R"([\w)", "missing terminating ] for character class"},
+      {R"([\B])", "escape sequence is invalid in character class"},
+      {R"(\w\)", "\\ at end of pattern"},
   };
   for (const auto& [pattern, error] : cases) {
     const Result<Regex> c = compile_regex(pattern);

@@ -1,8 +1,11 @@
 #pragma once
-// Regular expressions with Unicode classes. A pattern text is compiled as it stands: "\d", "\s",
-// "\w" and "\b" follow the Unicode definitions, "(?i)" folds case by Unicode rules, "." matches
-// any character but a line feed and "$" matches only at the very end of the text. Subject texts
-// are UTF-8; a byte sequence that is not well-formed never matches a character class.
+// Regular expressions with Unicode classes. "\d", "\s", "\w" and "\b" follow the Unicode
+// definitions (UTS #18, Annex C), inside classes and out: a digit is a decimal number, white space
+// is the White_Space property, a word character is Alphabetic, a mark, a decimal number, connector
+// punctuation or a joiner (ZWNJ, ZWJ), and "\b" lies where a word character meets anything else
+// or the text's end. "(?i)" folds case by Unicode rules, "." matches any character but a line
+// feed and "$" matches only at the very end of the text. The pattern text is kept as written.
+// Subject texts are UTF-8; a byte sequence that is not well-formed never matches a character class.
 
 #include <cstddef>
 #include <memory>
