@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +141,37 @@ TEST(ModuleKit, AlertGetterReturnsSeparateCopies) {
   a[0].title = "changed";
   a.push_back({});
   EXPECT_EQ(m.alerts(), b);
+}
+
+// The state of one of this process's threads as /proc gives it: 'R' running, 'S' sleeping, ...
+char thread_state(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::size_t end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() ? line[end_of_name + 2] : '?';
+}
+
+TEST(ModuleKit, AlertReadWaitsForTheWriterOfTheFirstAlert) {
+  PairModule m;
+  std::atomic<pid_t> reader{0};
+  std::atomic<bool> read{false};
+  std::vector<ModuleAlert> seen;
+  std::thread t;
+  m.alert_list().write([&](std::vector<ModuleAlert>& records) {
+    records.push_back({"comp", "first", "details", 7, Severity::High});
+    t = std::thread([&] {
+      reader = static_cast<pid_t>(::syscall(SYS_gettid));
+      seen = m.alerts();
+      read = true;
+    });
+    // The lock is held until the reader has either returned or gone to sleep waiting for it.
+    while (!read && (reader == 0 || thread_state(reader) != 'S')) std::this_thread::yield();
+    EXPECT_FALSE(read) << "the read returned while the list was being written";
+  });
+  t.join();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, "first");
 }
 
 TEST(ModuleKit, SeverityText) {

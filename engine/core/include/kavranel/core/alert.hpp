@@ -1,13 +1,13 @@
 #pragma once
 // The modules' common alert record and the locked alert list every module keeps.
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavranel {
@@ -48,7 +48,7 @@ struct AlertWithTexts {
 };
 
 // A module's alerts behind its own reader-writer lock. Readers get a copy and hold the lock only
-// while copying.
+// while copying; a reader that meets a writer waits until the writer is done.
 template <class Record>
 class AlertList {
  public:
@@ -57,19 +57,19 @@ class AlertList {
   AlertList& operator=(const AlertList&) = delete;
 
   std::vector<Record> snapshot() const {
-    // Most lists stay empty: the engine's alert query asks every one of them on each call.
-    if (count_.load(std::memory_order_acquire) == 0) return {};
     std::shared_lock lock(lock_);
-    std::vector<Record> copy;
-    copy.reserve(records_.size());
-    copy.insert(copy.end(), records_.begin(), records_.end());
-    return copy;
+    return std::vector<Record>(records_.begin(), records_.end());
   }
 
   void push(Record r) {
+    write([&](std::vector<Record>& records) { records.push_back(std::move(r)); });
+  }
+
+  // Runs f(records) under the write lock: every change of the list goes through here.
+  template <class F>
+  void write(F&& f) {
     std::unique_lock lock(lock_);
-    records_.push_back(std::move(r));
-    count_.store(records_.size(), std::memory_order_release);
+    std::forward<F>(f)(records_);
   }
 
   std::size_t size() const {
@@ -80,7 +80,6 @@ class AlertList {
  private:
   mutable std::shared_mutex lock_;
   std::vector<Record> records_;
-  std::atomic<std::size_t> count_{0};
 };
 
 }  // namespace kavranel
