@@ -7,11 +7,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/auth/account_client.hpp"
@@ -131,8 +131,8 @@ class Dispatcher final : public CommandDispatcher {
 
   ~Dispatcher() override {
     shutdown(std::chrono::milliseconds(2000));
-    if (pool_) pool_->join();
-    if (io_thread_.joinable()) io_thread_.join();
+    pool_work_.reset();  // the workers end once the work posted to them is done
+    for (std::thread& t : threads_) t.join();
   }
 
   void dispatch(std::string_view command, const json& args, Completion done) override {
@@ -161,7 +161,7 @@ class Dispatcher final : public CommandDispatcher {
       counted(unexpected("the program is closing"));
       return;
     }
-    asio::thread_pool* pool = nullptr;
+    asio::io_context* pool = nullptr;
     try {
       pool = &runtime();
     } catch (const std::exception& e) {
@@ -188,12 +188,27 @@ class Dispatcher final : public CommandDispatcher {
 
  private:
   // The runtime's threads (the workers, and the one that runs io_) start with the first command that
-  // waits on the network, so that building the dispatcher starts no thread.
-  asio::thread_pool& runtime() {
+  // waits on the network, so that building the dispatcher starts no thread. They start all or none:
+  // when the system refuses one, those already started end before the refusal is thrown, and the
+  // next such command tries again.
+  asio::io_context& runtime() {
     std::lock_guard lock(runtime_mu_);
-    if (!pool_) pool_.emplace(options_.workers ? options_.workers : 1);
-    if (!io_thread_.joinable()) io_thread_ = std::thread([this] { io_.run(); });
-    return *pool_;
+    if (!threads_.empty()) return pool_;
+    const std::size_t workers = options_.workers ? options_.workers : 1;
+    threads_.reserve(workers + 1);  // so that a started thread is always kept
+    pool_work_.emplace(pool_.get_executor());
+    try {
+      for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { pool_.run(); });
+      threads_.emplace_back([this] { io_.run(); });
+    } catch (...) {
+      pool_work_.reset();
+      pool_.stop();  // nothing was posted yet: the workers leave at once
+      for (std::thread& t : threads_) t.join();
+      threads_.clear();
+      pool_.restart();
+      throw;
+    }
+    return pool_;
   }
 
   // Decoded and started on a worker; the wait for the browser then runs on io_ and holds no worker.
@@ -287,10 +302,11 @@ class Dispatcher final : public CommandDispatcher {
   std::condition_variable pending_cv_;
   std::size_t pending_ = 0;
   std::mutex runtime_mu_;
-  std::optional<asio::thread_pool> pool_;
+  asio::io_context pool_;  // the workers' queue
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pool_work_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
-  std::thread io_thread_;
+  std::vector<std::thread> threads_;  // the workers, then the thread that runs io_
 };
 
 }  // namespace
