@@ -11,7 +11,6 @@ case is inside a network namespace of its own and first brings its loopback inte
 import argparse
 import os
 import re
-import subprocess
 import sys
 import traceback
 import urllib.parse
@@ -883,16 +882,19 @@ def placeholder_opacity(w, p, css):
     value, text = field.prop("value"), field.attr("placeholder")
     box = p.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
                "return [r.width, r.height, r.left, r.top].map(Math.round);", css)
+
+    def show(value, placeholder):
+        p.js("const e = document.querySelector(arguments[0]); e.value = arguments[1]; e.placeholder = arguments[2];",
+             css, value, placeholder)
+
+    # Each state differs from the one before it, so each picture is waited for until it shows its own.
+    pixels = p.painted(os.path.join(w.root, "field-as-shown.png"), box=box)
     brightness = {}
     for state, shown in (("bare", ("", "")), ("placeholder", ("", text)), ("typed", (text, ""))):
-        p.js("const e = document.querySelector(arguments[0]); e.value = arguments[1]; e.placeholder = arguments[2];",
-             css, *shown)
-        p.js_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
-        picture = p.screenshot(os.path.join(w.root, f"field-{state}.png"))
-        brightness[state] = float(subprocess.check_output(
-            ["convert", picture, "-crop", "{}x{}+{}+{}".format(*box), "+repage", "-format", "%[fx:mean.r]", "info:"]))
-    p.js("const e = document.querySelector(arguments[0]); e.value = arguments[1]; e.placeholder = arguments[2];",
-         css, value, text)
+        show(*shown)
+        pixels = p.painted(os.path.join(w.root, f"field-{state}.png"), box=box, before=pixels)
+        brightness[state] = sum(pixels[0::4]) / (len(pixels) // 4) / 255  # the mean of red
+    show(value, text)
     check(brightness["typed"] > brightness["bare"], f"{css}: its text drawn, {brightness}")
     colour = p.js("return getComputedStyle(document.querySelector(arguments[0])).color;", css)
     rgba = re.fullmatch(r"rgba?\((\d+), (\d+), (\d+)(?:, ([\d.]+))?\)", colour)

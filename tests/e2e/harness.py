@@ -304,12 +304,17 @@ class World:
         self.driver.stop()
         self.driver = None
 
+    # What changes on the main page by itself: the header's clock and uptime, and the memory
+    # figures that the page refreshes every few seconds.
+    CHANGING = ('[data-testid="header-clock"]', '[data-testid="header-uptime"]', '[data-testid="stat-memory"]')
+
     def screenshot(self, name):
+        """A picture of the page once it is still and painted, kept under the screenshots' folder."""
         os.makedirs(self.options.screens, exist_ok=True)
         self.program.wait_settled()
-        # Two frames more, so that the picture is of what was painted once the page was still.
-        self.program.js_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
-        return self.program.screenshot(os.path.join(self.options.screens, f"{name}.png"))
+        path = os.path.join(self.options.screens, f"{name}.png")
+        self.program.painted(path, changing=self.CHANGING)
+        return path
 
     def _failed(self, session, message):
         try:

@@ -5,6 +5,7 @@ async), navigation and screenshots. Waiting is always a poll of a DOM condition 
 """
 import base64
 import json
+import subprocess
 import time
 import urllib.error
 import urllib.request
@@ -22,6 +23,30 @@ class WebDriverError(Exception):
 
 class WaitTimeout(AssertionError):
     pass
+
+
+# The boxes of what changes on its own: the targets of endless animations (a spinner), and the
+# elements the caller names (a clock).
+CHANGING_BOXES = """
+const boxes = (elements) => elements.map((e) => e.getBoundingClientRect())
+  .filter((r) => r.width > 0 && r.height > 0)
+  .map((r) => [Math.floor(r.left), Math.floor(r.top), Math.ceil(r.right), Math.ceil(r.bottom)]);
+const endless = document.getAnimations()
+  .filter((a) => a.playState === 'running' && a.effect.getComputedTiming().iterations === Infinity)
+  .map((a) => a.effect.target).filter((t) => t);
+return boxes(endless.concat(arguments[0].flatMap((css) => Array.from(document.querySelectorAll(css)))));
+"""
+
+
+def picture_pixels(path, box=None, masked=()):
+    """The picture's pixels as RGBA bytes: inside box ([width, height, left, top]) when given,
+    with the masked boxes ([left, top, right, bottom]) painted over."""
+    command = ["convert", path, "-fill", "black"]
+    for left, top, right, bottom in masked:
+        command += ["-draw", f"rectangle {left},{top} {right - 1},{bottom - 1}"]
+    if box:
+        command += ["-crop", "{}x{}+{}+{}".format(*box), "+repage"]
+    return subprocess.check_output(command + ["-depth", "8", "rgba:-"])
 
 
 def request(base, method, path, body=None, timeout=120):
@@ -119,6 +144,33 @@ class Session:
         with open(path, "wb") as f:
             f.write(png)
         return path
+
+    def painted(self, path, box=None, before=None, changing=(), timeout=45):
+        """A picture of the page as it now is, kept at path; its pixels (as picture_pixels gives
+        them). A picture can come before the page's last change is painted, so pictures are taken
+        until two in a row agree and, when `before` holds the pixels of the state before the
+        change, differ from it. Within `box` when given, else in the whole picture but for what
+        changes on its own (endless animations, and the elements matched by `changing`)."""
+        deadline = time.monotonic() + timeout
+        previous, seen = None, []
+        while True:
+            masked = [] if box else self.js(CHANGING_BOXES, list(changing))
+            self.screenshot(path)
+            pixels = picture_pixels(path, box, masked)
+            if before is not None and pixels == before:
+                seen.append("as before the change")
+            elif pixels == previous:
+                return pixels
+            else:
+                seen.append("new" if previous is None else "unlike the one before")
+            previous = pixels
+            if time.monotonic() > deadline:
+                break
+        message = (f"waited {timeout} s for a picture of the page as it is ({path}): {len(seen)} pictures, "
+                   f"the last ones {', '.join(seen[-6:])}")
+        if self.on_failure:
+            self.on_failure(self, message)
+        raise WaitTimeout(message)
 
     # Scripts
     def js(self, script, *args):
