@@ -4,7 +4,6 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -68,6 +67,8 @@ constexpr std::string_view kNotBoundary =
 // classes and out, and whether the engine must also see the pattern as written: where a spelling
 // could accept what the engine refuses (a repeated "\b", a class holding "\W"), or where the
 // spelled form is refused, the written pattern's own verdict and error text are the ones given.
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 struct Spelled {
   std::string text;
   bool check_written = false;
@@ -160,7 +161,7 @@ class UnicodeClasses {
     std::size_t j = i_ + 1;
     if (j < p_.size() && p_[j] == '?') {
       std::size_t k = j + 1;
-      while (k < p_.size() && (std::isalpha(static_cast<unsigned char>(p_[k])) || p_[k] == '-' || p_[k] == '^')) ++k;
+      while (k < p_.size() && (is_ascii_letter(p_[k]) || p_[k] == '-' || p_[k] == '^')) ++k;
       if (k < p_.size() && (p_[k] == ')' || p_[k] == ':')) {
         const bool group = p_[k] == ':';
         if (group) saved_.push_back(extended_);
@@ -244,7 +245,7 @@ class UnicodeClasses {
     if (kind != ':' && kind != '.' && kind != '=') return 0;
     std::size_t k = j + 2;
     if (k < p_.size() && p_[k] == '^') ++k;
-    while (k < p_.size() && std::isalpha(static_cast<unsigned char>(p_[k]))) ++k;
+    while (k < p_.size() && is_ascii_letter(p_[k])) ++k;
     if (k + 1 < p_.size() && p_[k] == kind && p_[k + 1] == ']') return k + 2;
     return 0;
   }
