@@ -63,12 +63,12 @@ constexpr std::string_view kNotBoundary =
 #undef KV_WORD
 #undef KV_WORD_SET
 
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // The pattern with "\w", "\W", "\s", "\S", "\b" and "\B" spelled by those definitions, inside
 // classes and out, and whether the engine must also see the pattern as written: where a spelling
 // could accept what the engine refuses (a repeated "\b", a class holding "\W"), or where the
 // spelled form is refused, the written pattern's own verdict and error text are the ones given.
-constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 struct Spelled {
   std::string text;
   bool check_written = false;
@@ -94,8 +94,7 @@ class UnicodeClasses {
         }
         copy(1);
       } else if (c == '#' && extended_) {
-        const std::size_t end = p_.find('\n', i_);
-        copy(end == std::string_view::npos ? p_.size() - i_ : end + 1 - i_);
+        copy(past("\n", i_) - i_);
       } else {
         copy(1);
       }
@@ -104,6 +103,12 @@ class UnicodeClasses {
   }
 
  private:
+  // The place just after the first `mark` from `from` on, or the pattern's end.
+  std::size_t past(std::string_view mark, std::size_t from) const {
+    const std::size_t at = p_.find(mark, from);
+    return at == std::string_view::npos ? p_.size() : at + mark.size();
+  }
+
   void copy(std::size_t n) {
     n = std::min(n, p_.size() - i_);
     out_.text.append(p_.substr(i_, n));
@@ -113,8 +118,7 @@ class UnicodeClasses {
   // "\Q" up to "\E" (or the end) is literal text: copied as written, in a class as outside.
   bool literal_run() {
     if (p_.compare(i_, 2, R"(\Q)") != 0) return false;
-    const std::size_t end = p_.find(R"(\E)", i_ + 2);
-    copy(end == std::string_view::npos ? p_.size() - i_ : end + 2 - i_);
+    copy(past(R"(\E)", i_ + 2) - i_);
     return true;
   }
 
@@ -142,7 +146,7 @@ class UnicodeClasses {
       if (p_[j] == ' ' || p_[j] == '\t' || p_[j] == '\n' || p_[j] == '\r' || p_[j] == '\f' || p_[j] == '\v') {
         ++j;
       } else if (p_[j] == '#') {
-        j = p_.find('\n', j);
+        j = past("\n", j);
       } else {
         break;
       }
@@ -154,8 +158,7 @@ class UnicodeClasses {
   // (and "(?-x)", "(?^)" off), where "#" begins a comment.
   void open_group() {
     if (p_.compare(i_, 3, "(?#") == 0) {  // a comment runs to the first ")", escapes and all
-      const std::size_t end = p_.find(')', i_);
-      copy(end == std::string_view::npos ? p_.size() - i_ : end + 1 - i_);
+      copy(past(")", i_) - i_);
       return;
     }
     std::size_t j = i_ + 1;
@@ -196,8 +199,7 @@ class UnicodeClasses {
       if (p_[j] == '\\') {
         const char e = j + 1 < p_.size() ? p_[j + 1] : '\0';
         if (e == 'Q') {
-          const std::size_t end = p_.find(R"(\E)", j + 2);
-          j = end == std::string_view::npos ? p_.size() : end + 2;
+          j = past(R"(\E)", j + 2);
         } else if (e == 'w' || e == 's' || e == 'S' || e == 'W') {
           if (e == 'w') body += kWordSet;
           if (e == 's') body += kSpace;
