@@ -53,7 +53,7 @@ TEST(AppOrigin, ContentPathsOpenAtTheRoot) {
   EXPECT_TRUE(is_app_uri(content_uri("index.html")));
 }
 
-TEST(ExternalLinks, OnlyHttpHttpsAndMailtoLeaveForTheBrowser) {
+TEST(ExternalLinks, OnlyHttpHttpsMailtoAndTelLeaveForTheBrowser) {
   struct Case {
     const char* uri;
     bool allowed;
@@ -68,7 +68,11 @@ TEST(ExternalLinks, OnlyHttpHttpsAndMailtoLeaveForTheBrowser) {
       {"https:///path", false},
       {"http://:80/", false},
       {"mailto:", false},
-      {"tel:+123", false},
+      {"tel:+123", true},
+      {"TEL:+1-555-0100", true},
+      {"tel:", false},
+      {"tel:+1 555", false},  // blank inside
+      {"telnet://host", false},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
       {"tamrok://app/", false},
@@ -121,6 +125,36 @@ TEST(BridgeFraming, MessagesFromThePage) {
     ASSERT_TRUE(parsed.has_value()) << c.json;
     EXPECT_EQ(parsed->cmd, c.cmd);
     EXPECT_EQ(parsed->args.dump(), c.args);
+  }
+}
+
+// A page that is not the app's own gets nothing answered, and the refusal names what it called.
+TEST(BridgeFraming, ForeignPagesAreRefusedNamingTheCall) {
+  struct Case {
+    const char* page;
+    const char* json;
+    const char* refusal;  // null: the call goes on
+  };
+  const Case cases[] = {
+      {"tamrok://app/", R"({"cmd":"window|title"})", nullptr},
+      {"tamrok://app/login?x#y", R"({"cmd":"get_status"})", nullptr},
+      {"tamrok://app/", "not json", nullptr},  // answered with the framing error instead
+      {"https://example.com/", R"({"cmd":"window|title"})",
+       "the command bridge answers window|title only for the app's own pages"},
+      {"https://example.com/", R"({"cmd":"open_url","args":{"url":"https://x.test"}})",
+       "the command bridge answers shell|open only for the app's own pages"},
+      {"tamrok://app.evil/", R"({"cmd":"get_status"})",
+       "the command bridge answers get_status only for the app's own pages"},
+      {"", R"({"cmd":"logout"})", "the command bridge answers logout only for the app's own pages"},
+      {"about:blank", "not json", "the command bridge answers only the app's own pages"},
+  };
+  for (const Case& c : cases) {
+    const auto refusal = foreign_page_refusal(c.page, parse_bridge_message(c.json));
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(refusal.has_value()) << c.page << " " << c.json;
+    } else {
+      EXPECT_EQ(refusal.value_or("(none)"), c.refusal) << c.page << " " << c.json;
+    }
   }
 }
 

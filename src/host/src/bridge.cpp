@@ -153,7 +153,7 @@ std::string GtkHost::State::host_operation(const std::string& op, const nlohmann
       return reply_error("invalid argument url for " + op + ": a text is required");
     }
     const std::string target = url->get<std::string>();
-    if (!is_external_link(target)) return reply_error("only http, https and mailto addresses are opened");
+    if (!is_external_link(target)) return reply_error(kNotExternalLink);
     if (!open_with_default_handler(target)) return reply_error("the address could not be opened");
     return reply_ok("null");
   }
@@ -164,15 +164,15 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   const char* page = webkit_web_view_get_uri(view);
   const std::string page_uri = page != nullptr ? page : "";
-  if (!is_app_uri(page_uri)) {
-    logger().warn("bridge: refused a call from a page that is not the app's own");
-    pending->answer(reply_error("the command bridge answers only the app's own pages"));
-    return;
-  }
   gchar* json = jsc_value_to_json(value, 0);
   const std::string text = json != nullptr ? json : "";
   g_free(json);
   auto parsed = parse_bridge_message(text);
+  if (const auto refused = foreign_page_refusal(page_uri, parsed)) {
+    logger().warn("bridge: refused a call from a page that is not the app's own");
+    pending->answer(reply_error(*refused));
+    return;
+  }
   if (!parsed) {
     pending->answer(reply_error(parsed.error()));
     return;

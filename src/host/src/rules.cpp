@@ -30,15 +30,25 @@ bool is_external_link(std::string_view uri) {
     rest = uri.substr(8);
   } else if (kavranel::ascii::istarts_with(uri, "http://")) {
     rest = uri.substr(7);
-  } else if (kavranel::ascii::istarts_with(uri, "mailto:")) {
-    return uri.size() > 7;
   } else {
+    for (std::string_view scheme : {std::string_view("mailto:"), std::string_view("tel:")}) {
+      if (kavranel::ascii::istarts_with(uri, scheme)) return uri.size() > scheme.size();
+    }
     return false;
   }
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   const std::size_t at = authority.rfind('@');
   const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
   return !host.empty() && host.front() != ':';
+}
+
+std::optional<std::string> foreign_page_refusal(std::string_view page_uri,
+                                                const kavranel::Result<BridgeMessage>& message) {
+  if (is_app_uri(page_uri)) return std::nullopt;
+  if (!message) return std::string("the command bridge answers only the app's own pages");
+  std::string called = host_operation_for(message->cmd);
+  if (called.empty()) called = message->cmd;
+  return "the command bridge answers " + called + " only for the app's own pages";
 }
 
 std::string reply_ok(std::string_view value_json) {

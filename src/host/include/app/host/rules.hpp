@@ -3,6 +3,7 @@
 // the default browser, the bridge's message and reply framing, and how a page's call names a
 // host operation.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,11 @@ bool is_app_uri(std::string_view uri);
 // interface's client-side router starts at "/".
 std::string content_uri(std::string_view content_path);
 
-// An address that may be handed to the default browser: http and https with a host, or mailto,
-// with no blank or control character.
+// An address that may be handed to the default browser: http and https with a host, or mailto
+// and tel with something after the colon, with no blank or control character.
 bool is_external_link(std::string_view uri);
+inline constexpr std::string_view kNotExternalLink = "only http, https, mailto and tel addresses are opened";
+
 
 // The reply texts the page's promise resolves with.
 std::string reply_ok(std::string_view value_json);
@@ -48,5 +51,11 @@ kavranel::Result<BridgeMessage> parse_bridge_message(std::string_view json);
 // The host operation a call names ("window|title"); "open_url" is the shell's URL opening
 // "shell|open". Empty for the application's own commands.
 std::string host_operation_for(std::string_view cmd);
+
+// The refusal of a call from a page that is not the app's own, naming what the page called (the
+// host operation, or the application's command) when its message says; nullopt for the app's own
+// pages.
+std::optional<std::string> foreign_page_refusal(std::string_view page_uri,
+                                                const kavranel::Result<BridgeMessage>& message);
 
 }  // namespace app::host
