@@ -81,6 +81,7 @@ constexpr int kCancelLookMs = 50;
 
 // Runs the transfer to its end or until it is cancelled; the transfer's result.
 CURLcode run_transfer(CURL* h, const Transfer& t) {
+  if (cancelled(t)) return CURLE_ABORTED_BY_CALLBACK;  // a call no longer wanted sends nothing
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   CURLcode rc = CURLE_OK;
