@@ -125,6 +125,16 @@ TEST_P(AccountFailure, AnswersWithTheReasonAndLeavesTheSignedInUserAlone) {
 
 void reply(kvtest::FakeVendor& v, int status, const char* body) { v.override_reply("/api/auth/login", status, body); }
 
+// The vendor answers with exactly these bytes, then closes the connection.
+std::function<void(kvtest::FakeVendor&)> raw(std::string bytes) {
+  return [bytes](kvtest::FakeVendor& v) { v.set_raw_reply(bytes); };
+}
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kLocked = R"({"success":false,"message":"Locked"})";
+const std::string kLockedReply =
+    "HTTP/1.1 401 Unauthorized\r\nContent-Length: " + std::to_string(kLocked.size()) + "\r\n\r\n" + kLocked;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccountFailure,
     ::testing::Values(
@@ -149,6 +159,21 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, "", true,
                 "Invalid server response: the reply is larger than 262144 bytes"},
         Failure{"untrusted_certificate", nullptr, "", false, "Cannot reach server: the server's certificate is not trusted"},
+        // Only a whole head with a final status is the reply: a head that breaks off, interim heads
+        // alone, or bytes that are not HTTP mean that no reply arrived.
+        Failure{"head_cut_off", raw("HTTP/1.1 200 OK\r\nContent-Type: appl"), "", true,
+                "Cannot reach server: the server's reply was cut off"},
+        Failure{"final_head_cut_off_after_interim_head", raw(kContinue + "HTTP/1.1 200 OK\r\nConte"), "", true,
+                "Cannot reach server: the server's reply was cut off"},
+        Failure{"interim_head_only", raw(kContinue), "", true,
+                "Cannot reach server: the server closed the connection without a reply"},
+        Failure{"not_http", raw("SSH-2.0-OpenSSH_9.2\r\n"), "", true,
+                "Cannot reach server: the server's reply could not be understood"},
+        Failure{"whole_reply_after_interim_heads", raw(kContinue + kContinue + kLockedReply), "", true, "Locked"},
+        Failure{"body_cut_off", raw(kLockedReply.substr(0, kLockedReply.size() - 3)), "", true,
+                "Invalid server response: the connection broke off"},
+        Failure{"announced_too_large", raw("HTTP/1.1 200 OK\r\nContent-Length: 900000\r\n\r\n{"), "", true,
+                "Invalid server response: the reply is larger than 262144 bytes"},
         Failure{"plain_http", nullptr, "http://127.0.0.1:9/api", true, "Cannot reach server: only https addresses are used"},
         Failure{"not_a_url", nullptr, "::", true, "Cannot reach server: "}));
 

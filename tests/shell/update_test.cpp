@@ -42,6 +42,14 @@ struct CheckCase {
   bool short_timeouts = false;
 };
 
+// The vendor answers with exactly these bytes, then closes the connection.
+std::function<void(kvtest::FakeVendor&)> raw(std::string bytes) {
+  return [bytes](kvtest::FakeVendor& v) { v.set_raw_reply(bytes); };
+}
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kManifest = R"({"version":"0.2.5","download_url":"d","release_notes":"r"})";
+
 class UpdateCheck : public ::testing::TestWithParam<CheckCase> {};
 
 const std::string kNoUpdate =
@@ -98,6 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "[WARN] Failed to parse version info: the server did not answer in time", true},
         CheckCase{"endless_reply", [](auto& v) { v.set_mode(kvtest::VendorMode::Endless); }, false, kNoUpdate,
                   "[WARN] Failed to parse version info: the reply is larger than 262144 bytes"},
+        // Only a whole head with a final status is the reply: the others are checks that got none.
+        CheckCase{"head_cut_off", raw("HTTP/1.1 200 OK\r\nContent-Type: appl"), false, kNoUpdate,
+                  "[app_lib::updater][WARN] Failed to check for updates: the server's reply was cut off"},
+        CheckCase{"interim_head_only", raw(kContinue), false, kNoUpdate,
+                  "[app_lib::updater][WARN] Failed to check for updates: the server closed the connection without a reply"},
+        CheckCase{"not_http", raw("SSH-2.0-OpenSSH_9.2\r\n"), false, kNoUpdate,
+                  "[app_lib::updater][WARN] Failed to check for updates: the server's reply could not be understood"},
+        CheckCase{"whole_reply_after_interim_head",
+                  raw(kContinue + "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kManifest.size()) +
+                      "\r\n\r\n" + kManifest),
+                  false,
+                  R"({"current_version":"0.2.0","latest_version":"0.2.5","update_available":true,"download_url":"d","release_notes":"r"})",
+                  "[app_lib::updater][INFO] Update check: current=0.2.0 latest=0.2.5 update=true"},
         CheckCase{"closed_port", nullptr, true, kNoUpdate, "[app_lib::updater][WARN] Failed to check for updates: "},
         CheckCase{"silent_before_handshake", [](auto& v) { v.set_mode(kvtest::VendorMode::Mute); }, false, kNoUpdate,
                   "[WARN] Failed to check for updates: the server did not answer in time", true},

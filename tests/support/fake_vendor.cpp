@@ -111,6 +111,7 @@ struct FakeVendor::Impl {
   std::map<std::string, User> users;
   std::optional<nlohmann::json> manifest;
   VendorMode mode = VendorMode::Normal;
+  std::string raw_reply;
   std::string oauth_email = "octo@example.com";
   std::string oauth_name = "Octo Cat";
   std::map<std::string, std::pair<int, std::string>> overrides;
@@ -221,9 +222,11 @@ struct FakeVendor::Impl {
 
   void serve(tcp::socket sock) {
     VendorMode m;
+    std::string raw;
     {
       std::lock_guard lock(mu);
       m = mode;
+      raw = raw_reply;
     }
     asio::error_code ec;
     if (m == VendorMode::Mute) {
@@ -239,12 +242,17 @@ struct FakeVendor::Impl {
     }
     RecordedRequest r;
     if (!read_request(tls_stream, r)) return;
-    if (m == VendorMode::Stall) {
+    if (m == VendorMode::Stall || m == VendorMode::Raw) {
       {
         std::lock_guard lock(mu);
         log.push_back(r);
       }
-      hold_silently(tls_stream);
+      if (m == VendorMode::Stall) {
+        hold_silently(tls_stream);
+        return;
+      }
+      asio::write(tls_stream, asio::buffer(raw), ec);
+      tls_stream.shutdown(ec);
       return;
     }
     if (m == VendorMode::Trickle || m == VendorMode::Endless) {
@@ -343,6 +351,12 @@ void FakeVendor::unpublish() {
 void FakeVendor::set_mode(VendorMode mode) {
   std::lock_guard lock(impl_->mu);
   impl_->mode = mode;
+}
+
+void FakeVendor::set_raw_reply(const std::string& bytes) {
+  std::lock_guard lock(impl_->mu);
+  impl_->mode = VendorMode::Raw;
+  impl_->raw_reply = bytes;
 }
 
 void FakeVendor::set_oauth_identity(const std::string& email, const std::string& name) {

@@ -38,6 +38,7 @@ enum class VendorMode {
   Stall,   // completes the TLS handshake, reads and records the request and never answers
   Trickle, // answers a head, then the body 4 bytes a second
   Endless, // answers a head, then a body that never ends, as fast as the client reads it
+  Raw,     // reads the request, sends the bytes given to set_raw_reply as they are and closes
 };
 
 struct RecordedRequest {
@@ -62,6 +63,9 @@ class FakeVendor {
   void publish(const std::string& version, const std::string& download_url, const std::string& notes);
   void unpublish();
   void set_mode(VendorMode mode);
+  // Mode Raw with these bytes as every reply: a head cut off, interim heads, bytes that are not
+  // HTTP. The connection is closed in order after them (TLS close_notify, then TCP).
+  void set_raw_reply(const std::string& bytes);
   // The identity that the browser sign-in pages hand back.
   void set_oauth_identity(const std::string& email, const std::string& name);
   // A fixed reply for a path (query ignored), whatever the method and body.

@@ -122,6 +122,9 @@ auto guarded(F&& f) -> decltype(f()) {
   }
 }
 
+// The answer to a call made, or still queued, once quitting has begun.
+constexpr std::string_view kClosing = "the program is closing";
+
 class Dispatcher final : public CommandDispatcher {
  public:
   Dispatcher(ShellServices services, DispatcherOptions options)
@@ -158,7 +161,7 @@ class Dispatcher final : public CommandDispatcher {
       if (--pending_ == 0) pending_cv_.notify_all();
     };
     if (stopping_) {
-      counted(unexpected("the program is closing"));
+      counted(unexpected(std::string(kClosing)));
       return;
     }
     asio::io_context* pool = nullptr;
@@ -168,12 +171,12 @@ class Dispatcher final : public CommandDispatcher {
       counted(unexpected(std::string("the program cannot start its worker threads: ") + e.what()));
       return;
     }
-    if (entry->command == Command::OAuthLogin) {
-      asio::post(*pool, [this, entry, args, done = std::move(counted)] { start_oauth(*entry, args, done); });
-      return;
-    }
+    // A task still queued when quitting begins starts nothing (no request, no listener, no browser
+    // page): it is answered as a call made after that.
     asio::post(*pool, [this, entry, args, done = std::move(counted)] {
-      done(run(*entry, args));
+      if (stopping_) done(unexpected(std::string(kClosing)));
+      else if (entry->command == Command::OAuthLogin) start_oauth(*entry, args, done);
+      else done(run(*entry, args));
     });
   }
 
@@ -219,7 +222,9 @@ class Dispatcher final : public CommandDispatcher {
       const auto provider = args->provider("provider");
       if (!provider) return unexpected(provider.error());
       oauth_login_async(io_, *provider, services_.store, services_.open_url, options_.oauth,
-                        [done](AuthResult r) { done(to_json(r)); });
+                        [done](std::optional<AuthResult> r) {
+                          done(r ? CommandResult(to_json(*r)) : unexpected(std::string(kClosing)));
+                        });
       return {};
     });
     if (!started) done(unexpected(std::move(started).error()));

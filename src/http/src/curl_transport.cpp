@@ -46,8 +46,12 @@ void use_system_trust_anchors(CURL* h) {
 }
 
 struct Transfer {
+  CURL* handle = nullptr;
   std::string body;
-  bool head_seen = false;
+  // The reply's head has arrived whole: a status line that is not 1xx and the header fields up to
+  // the empty line after them. An interim head (100 Continue) is not the reply's: the next one is.
+  bool head_complete = false;
+  bool in_head = false;  // lines of a head have arrived, and not yet the empty line that ends it
   bool too_large = false;
   std::size_t max_bytes = 0;
   const std::string* extra_ca = nullptr;
@@ -77,6 +81,7 @@ constexpr int kCancelLookMs = 50;
 
 // Runs the transfer to its end or until it is cancelled; the transfer's result.
 CURLcode run_transfer(CURL* h, const Transfer& t) {
+  if (cancelled(t)) return CURLE_ABORTED_BY_CALLBACK;  // a call no longer wanted sends nothing
   CURLM* multi = curl_multi_init();
   if (!multi) return CURLE_OUT_OF_MEMORY;
   CURLcode rc = CURLE_OK;
@@ -95,11 +100,22 @@ CURLcode run_transfer(CURL* h, const Transfer& t) {
   return rc;
 }
 
+// The secure connection to the server was set up: whatever failed after it is the server's doing.
+bool connected(const Transfer& t) {
+  curl_off_t at = 0;
+  return curl_easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &at) == CURLE_OK && at > 0;
+}
+
 // A short text for the person, who reads it after "Cannot reach server: " or "Invalid server
 // response: ". curl's own wording names its internals, so it never reaches the page.
 std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return "the reply is larger than " + std::to_string(s.max_reply_bytes) + " bytes";
+  if (rc == CURLE_OK || rc == CURLE_GOT_NOTHING) {
+    // The connection ended before the reply's head was whole: inside a head, or before any (or
+    // after interim ones only).
+    return t.in_head ? "the server's reply was cut off" : "the server closed the connection without a reply";
+  }
   switch (rc) {
     case CURLE_ABORTED_BY_CALLBACK: return "the request was cancelled";
     case CURLE_OPERATION_TIMEDOUT: return "the server did not answer in time";
@@ -109,9 +125,11 @@ std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_CACERT_BADFILE: return "the server's certificate is not trusted";
     case CURLE_SSL_CONNECT_ERROR: return "the secure connection could not be set up";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "only https addresses are used";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Refused before connecting: the address is not https. Once connected, curl says the same of
+      // a server that answers with bytes that are not HTTP.
+      return connected(t) ? "the server's reply could not be understood" : "only https addresses are used";
     case CURLE_URL_MALFORMAT: return "the address is not valid";
-    case CURLE_GOT_NOTHING: return "the server closed the connection without a reply";
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
@@ -125,9 +143,19 @@ std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
   }
 }
 
+// curl hands over every head line by line, interim heads included, each ended by its empty line;
+// the status of the head being read is curl's response code by then.
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
   const std::string_view line(data, size * n);
-  if (line.starts_with("HTTP/")) static_cast<Transfer*>(user)->head_seen = true;
+  if (t->head_complete) return size * n;  // trailers
+  const bool head_ends = line == "\r\n" || line == "\n";
+  t->in_head = !head_ends;
+  if (head_ends) {
+    long status = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+    t->head_complete = status >= 200;
+  }
   return size * n;
 }
 
@@ -145,6 +173,7 @@ HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
   CURL* h = curl_easy_init();
   if (!h) return kavranel::unexpected(HttpError{HttpError::Kind::NoReply, "the request could not be prepared"});
   Transfer t;
+  t.handle = h;
   t.extra_ca = &s.extra_ca_file;
   t.max_bytes = s.max_reply_bytes;
   t.cancel = req.cancel;
@@ -179,6 +208,8 @@ HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  // A proxy's answer to CONNECT is no head of the reply.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   if (req.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -190,9 +221,10 @@ HttpResult perform(const HttpSettings& s, const HttpRequest& req) {
 
   const CURLcode rc = run_transfer(h, t);
   HttpResult out;
-  if (rc != CURLE_OK) {
-    const auto kind = t.head_seen ? HttpError::Kind::Body : HttpError::Kind::NoReply;
-    out = kavranel::unexpected(HttpError{kind, describe(rc, t, s)});
+  if (rc != CURLE_OK || !t.head_complete) {
+    // A reply announced larger than the cap is refused while its head is read: it is the reply's.
+    const bool replied = t.head_complete || rc == CURLE_FILESIZE_EXCEEDED;
+    out = kavranel::unexpected(HttpError{replied ? HttpError::Kind::Body : HttpError::Kind::NoReply, describe(rc, t, s)});
   } else {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out->status);
     out->body = std::move(t.body);

@@ -20,16 +20,18 @@ AuthResult signed_in(UserStore& store, const CallbackResult& cb) {
   return store.oauth_sign_in(cb.email, cb.name.empty() ? cb.email : cb.name, cb.provider);
 }
 
-// Settings reloaded, the listener bound before the browser is asked to open the page, and kept:
-// no other program can take the port between a probe and the bind. nullopt when it goes on.
-std::optional<AuthResult> start(OAuthProvider provider, CallbackListener& listener, const UrlOpener& open_url,
-                                const OAuthOptions& options) {
+AuthResult browser_failed() { return AuthResult{false, "Failed to open browser", AuthState::signed_out()}; }
+
+bool quitting(const OAuthOptions& options) { return options.cancel && options.cancel->load(); }
+
+// The settings reloaded and the start URL for the listener, which was bound before and is kept: no
+// other program can take the port between a probe and the bind. nullopt when it could not bind.
+std::optional<std::string> start_url(OAuthProvider provider, const CallbackListener& listener,
+                                     const OAuthOptions& options) {
   const KavranelConfig config = KavranelConfig::load(options.config);
-  if (!listener.ok()) return timed_out(provider);
-  const std::string url = fmt::format("{}/auth/{}?callback_port={}", trim_trailing_slashes(config.server_url),
-                                      provider_segment(provider), listener.port());
-  if (!open_url || !open_url(url)) return AuthResult{false, "Failed to open browser", AuthState::signed_out()};
-  return std::nullopt;
+  if (!listener.ok()) return std::nullopt;
+  return fmt::format("{}/auth/{}?callback_port={}", trim_trailing_slashes(config.server_url),
+                     provider_segment(provider), listener.port());
 }
 
 }  // namespace
@@ -37,7 +39,9 @@ std::optional<AuthResult> start(OAuthProvider provider, CallbackListener& listen
 AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener& open_url,
                        const OAuthOptions& options) {
   CallbackListener listener;
-  if (auto early = start(provider, listener, open_url, options)) return *early;
+  const auto url = start_url(provider, listener, options);
+  if (!url) return timed_out(provider);
+  if (!open_url || !open_url(*url)) return browser_failed();
   auto callback = listener.wait(options.callback_limit, options.connection_limit);
   listener.close();
   if (!callback) return timed_out(provider);
@@ -45,12 +49,16 @@ AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener
 }
 
 void oauth_login_async(asio::io_context& io, OAuthProvider provider, std::shared_ptr<UserStore> store,
-                       const UrlOpener& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done) {
+                       const UrlOpener& open_url, const OAuthOptions& options,
+                       std::function<void(std::optional<AuthResult>)> done) {
+  // Quitting, looked at before the bind and again before the browser is asked: a sign-in that
+  // starts after it begins leaves no page and no listener behind the program.
+  if (quitting(options)) return done(std::nullopt);
   auto listener = std::make_shared<CallbackListener>(&io);
-  if (auto early = start(provider, *listener, open_url, options)) {
-    done(*early);
-    return;
-  }
+  const auto url = start_url(provider, *listener, options);
+  if (!url) return done(timed_out(provider));
+  if (quitting(options)) return done(std::nullopt);  // the listener closes as it goes
+  if (!open_url || !open_url(*url)) return done(browser_failed());
   CallbackListener& l = *listener;
   l.async_wait(options.callback_limit, options.connection_limit, options.cancel,
                [listener, store = std::move(store), provider, done = std::move(done)](std::optional<CallbackResult> cb) {

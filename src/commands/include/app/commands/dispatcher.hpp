@@ -38,7 +38,8 @@ class CommandDispatcher {
   // are not one before it gets here); a command that takes none ignores what it gets.
   virtual void dispatch(std::string_view command, const nlohmann::json& args, Completion done) = 0;
   // Quitting: cancels every pending call (network transfers abandoned, sign-in waits ended) and
-  // waits at most `bound` for them to finish. False when some did not finish in time.
+  // waits at most `bound` for them to finish. False when some did not finish in time. A call still
+  // waiting for a worker starts nothing and is refused, as one made after the quit.
   virtual bool shutdown(std::chrono::milliseconds bound) {
     (void)bound;
     return true;

@@ -87,8 +87,11 @@ struct OAuthOptions {
 AuthResult oauth_login(OAuthProvider provider, UserStore& store, const UrlOpener& open_url,
                        const OAuthOptions& options = {});
 // The same with the wait on `io`: returns once the browser was asked to open the page; `done`
-// runs later with the result, on the io_context (or at once when the sign-in cannot start).
+// runs later with the result, on the io_context (or at once when the sign-in cannot start). When
+// `options.cancel` is set before the browser is asked, nothing is opened or kept listening and
+// `done` gets nullopt at once.
 void oauth_login_async(asio::io_context& io, OAuthProvider provider, std::shared_ptr<UserStore> store,
-                       const UrlOpener& open_url, const OAuthOptions& options, std::function<void(AuthResult)> done);
+                       const UrlOpener& open_url, const OAuthOptions& options,
+                       std::function<void(std::optional<AuthResult>)> done);
 
 }  // namespace app
