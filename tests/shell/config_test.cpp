@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid type: integer `5`, expected a string at line 1, column 16"},
         ParseWarning{"url_number_before_line_feed", "{\n  \"server_url\": -12.5e3\n}",
                      "invalid type: floating point `-12500.0`, expected a string at line 2, column 23"},
+        ParseWarning{"url_number_too_large", R"({"server_url": 1e400})",
+                     "[json.exception.out_of_range.406] number overflow parsing '1e400' at line 1, column 20"},
         ParseWarning{"url_null", R"({"server_url": null, "theme": 1})",
                      "invalid type: null, expected a string at line 1, column 19"},
         ParseWarning{"url_array", "{\"server_url\": [\"a\",\n  [2]]}",

@@ -28,11 +28,12 @@ std::string serialize_config(const KavranelConfig& config) {
 }
 
 // Each description names where the reader found the fault, as its syntax errors do: the repeated
-// key, the end of the value of the wrong type, the end of the object that lacks the field.
+// key, the end of the value of the wrong type or too large to read, the end of the object that
+// lacks the field.
 Result<KavranelConfig> parse_config(std::string_view text) {
   JsonPlaces places;
   auto r = read_json_strict(text, 1, {}, &places);
-  if (!r) return unexpected(r.error().text + (r.error().duplicate.empty() ? "" : at_place(r.error().place)));
+  if (!r) return unexpected(r.error().text + (r.error().place ? at_place(*r.error().place) : ""));
   if (!r->is_object())
     return unexpected("invalid type: " + describe_json(*r) + ", expected struct KavranelConfig" + at_place(places.end));
   const auto it = r->find("server_url");

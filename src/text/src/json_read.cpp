@@ -64,6 +64,13 @@ Result<nlohmann::json, JsonReadError> read_json_strict(std::string_view text, in
   std::vector<std::set<std::string>> open;  // keys seen per open object
   const char* front = text.data();
   auto read = [&] { return static_cast<std::size_t>(front - text.data()); };
+  // Where the value just read ends. A number is over only when the byte after it was read; the
+  // parser puts that byte back.
+  auto end_of_value = [&](bool number) {
+    std::size_t end = read();
+    if (number && end > 0 && (text[end - 1] < '0' || text[end - 1] > '9')) --end;
+    return place_of(text, end);
+  };
   std::string member;  // the key whose value is being read at the record depth
   auto cb = [&](int depth, nlohmann::json::parse_event_t ev, nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
@@ -79,10 +86,7 @@ Result<nlohmann::json, JsonReadError> read_json_strict(std::string_view text, in
     }
     const bool in_record = depth == record_depth && static_cast<int>(open.size()) == record_depth;
     if (places && (ev == E::value || ev == E::object_end || ev == E::array_end) && (depth == 0 || in_record)) {
-      std::size_t end = read();
-      // A number is over only when the byte after it was read; the parser puts that byte back.
-      if (parsed.is_number() && end > 0 && (text[end - 1] < '0' || text[end - 1] > '9')) --end;
-      const JsonPlace at = place_of(text, end);
+      const JsonPlace at = end_of_value(parsed.is_number());
       if (depth == 0) places->end = at;
       else places->members[member] = at;
     }
@@ -95,6 +99,11 @@ Result<nlohmann::json, JsonReadError> read_json_strict(std::string_view text, in
                                  /*allow_exceptions=*/true, /*ignore_comments=*/false);
   } catch (const DuplicateKey& d) {
     return unexpected(JsonReadError{"duplicate field `" + d.key + "`", d.key, place_of(text, read())});
+  } catch (const nlohmann::json::parse_error& e) {
+    return unexpected(JsonReadError{e.what(), {}, {}});  // its text names the line and column
+  } catch (const nlohmann::json::out_of_range& e) {
+    // A number too large for a double: its text names no place, and the number was the last read.
+    return unexpected(JsonReadError{e.what(), {}, end_of_value(true)});
   } catch (const nlohmann::json::exception& e) {
     return unexpected(JsonReadError{e.what(), {}, {}});
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,9 @@ std::string at_place(const JsonPlace& place);
 struct JsonReadError {
   std::string text;       // the reader's description
   std::string duplicate;  // the repeated key, when that is why the text was refused
-  JsonPlace place;        // with `duplicate`: the end of the repeated key
+  // Where the reader found the fault when `text` does not say: the end of the repeated key, or
+  // of a number too large to read.
+  std::optional<JsonPlace> place;
 };
 
 // Where the parts of a text that was read end, for descriptions of what is wrong with its record.
