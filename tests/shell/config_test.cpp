@@ -70,6 +70,82 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"invalid_utf8", "{\"server_url\": \"\xFF\"}", "Failed to read config.json: "},
         ConfigCase{"folder", "<folder>", "Failed to read config.json: "}));
 
+// Every unreadable record is described with the place where the reader found the fault, in the
+// form of its own syntax errors: the end of the object that lacks the field, the end of the value
+// of the wrong type, the repeated key, the end of a top-level value that is no object.
+struct ParseWarning {
+  const char* name;
+  const char* content;
+  const char* description;  // what follows "Failed to parse config.json: "
+};
+
+class ConfigParseWarning : public ::testing::TestWithParam<ParseWarning> {};
+
+TEST_P(ConfigParseWarning, NamesTheLineAndColumnOfTheFault) {
+  const auto& c = GetParam();
+  ConfigOptions o;
+  o.path = kvtest::fresh_dir("cfg") / "tamrok-vostrel" / "config.json";
+  o.builtin_url = kBuiltin;
+  kvtest::spit(o.path, c.content);
+
+  kvtest::LogCapture log;
+  EXPECT_EQ(KavranelConfig::load(o).server_url, kBuiltin);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u) << log.text();
+  const std::string want = std::string("[app_lib::config][WARN] Failed to parse config.json: ") + c.description;
+  ASSERT_GE(lines[0].size(), want.size()) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - want.size()), want);
+  EXPECT_EQ(kvtest::slurp(o.path), kWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigParseWarning,
+    ::testing::Values(
+        ParseWarning{"empty_object", "{}", "missing field `server_url` at line 1, column 2"},
+        ParseWarning{"other_keys_only", "{\n  \"theme\": {\"server_url\": \"x\"}\n}\n",
+                     "missing field `server_url` at line 3, column 1"},
+        ParseWarning{"url_number", R"({"server_url": 5})",
+                     "invalid type: integer `5`, expected a string at line 1, column 16"},
+        ParseWarning{"url_number_before_line_feed", "{\n  \"server_url\": -12.5e3\n}",
+                     "invalid type: floating point `-12500.0`, expected a string at line 2, column 23"},
+        ParseWarning{"url_number_too_large", R"({"server_url": 1e400})",
+                     "[json.exception.out_of_range.406] number overflow parsing '1e400' at line 1, column 20"},
+        ParseWarning{"url_null", R"({"server_url": null, "theme": 1})",
+                     "invalid type: null, expected a string at line 1, column 19"},
+        ParseWarning{"url_array", "{\"server_url\": [\"a\",\n  [2]]}",
+                     "invalid type: sequence, expected a string at line 2, column 6"},
+        ParseWarning{"url_twice", R"({"server_url": "a", "server_url": "b"})",
+                     "duplicate field `server_url` at line 1, column 32"},
+        ParseWarning{"other_key_twice", "{\"theme\": 1,\n\"server_url\": \"a\",\n \"theme\": 2}",
+                     "duplicate field `theme` at line 3, column 8"},
+        ParseWarning{"top_level_array", "  [\"server_url\"]\n",
+                     "invalid type: sequence, expected struct KavranelConfig at line 1, column 16"},
+        ParseWarning{"top_level_string", "\n\"https://x.test/api\"",
+                     "invalid type: string \"https://x.test/api\", expected struct KavranelConfig at line 2, column 20"},
+        ParseWarning{"top_level_null", "null \r\n",
+                     "invalid type: null, expected struct KavranelConfig at line 1, column 4"},
+        ParseWarning{"syntax_error", R"({"server_url": "a"} x)",
+                     "[json.exception.parse_error.101] parse error at line 1, column 21: syntax error while parsing "
+                     "value - invalid literal; last read: '\"a\"} x'; expected end of input"}));
+
+// A record whose file would pass the readers' size cap is not written: the file keeps what it held.
+TEST(ConfigFile, SavePastTheSizeCapLeavesTheFileAsItWas) {
+  ConfigOptions o;
+  o.path = kvtest::fresh_dir("cfg") / "tamrok-vostrel" / "config.json";
+  o.builtin_url = kBuiltin;
+  (void)KavranelConfig::load(o);
+  o.builtin_url = "https://vendor.test/" + std::string(kMaxFileBytes, 'a');
+
+  kvtest::LogCapture log;
+  EXPECT_EQ(KavranelConfig::load(o).server_url, o.builtin_url);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[app_lib::config][WARN] Failed to save config.json: the file would be larger than 1048576 bytes"),
+            std::string::npos) << lines[0].substr(0, 300);
+  EXPECT_EQ(kvtest::slurp(o.path), kWritten);
+  for (const auto& e : fs::directory_iterator(o.path.parent_path())) EXPECT_EQ(e.path().filename(), "config.json");
+}
+
 TEST(ConfigFile, DefaultsAndPathFollowTheBuildAndXdg) {
   EXPECT_EQ(KavranelConfig::defaults().server_url, builtin_account_service_url());
   const auto dir = kvtest::fresh_dir("xdg");

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "app/auth/account_client.hpp"
 #include "app/auth/store.hpp"
 #include "case_names.hpp"
 #include "test_support.hpp"
@@ -391,6 +394,115 @@ INSTANTIATE_TEST_SUITE_P(
                       Intruder{"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
                       Intruder{"oversized",
                                [](const fs::path& p) { spit(p, std::string(kMaxFileBytes + 1, ' ')); }, true}));
+
+// The reader and the writer of users.json hold to one cap: a file of exactly the cap is saved and
+// reads back at the next start, one byte more is refused and the file stays as it was.
+TEST(StoreFiles, ProfileSavedUpToTheCapReadsBackAndOneByteMoreIsRefused) {
+  Dirs d;
+  UserStore store(d.options());
+  ASSERT_TRUE(store.oauth_sign_in("ann@example.com", "Ann", "google").success);
+  ASSERT_TRUE(store.update_profile(std::string("x"), std::nullopt).success);
+  const std::size_t name_at_cap = kMaxFileBytes - (slurp(d.data / "users.json").size() - 1);
+
+  const std::string fits(name_at_cap, 'x');
+  ASSERT_TRUE(store.update_profile(fits, std::nullopt).success);
+  EXPECT_EQ(slurp(d.data / "users.json").size(), kMaxFileBytes);
+  {
+    UserStore restarted(d.options());
+    ASSERT_TRUE(restarted.auth_state().logged_in);
+    EXPECT_EQ(restarted.auth_state().user->name, fits);
+  }
+
+  const auto over = store.update_profile(std::string(name_at_cap + 1, 'y'), std::nullopt);
+  EXPECT_FALSE(over.success);
+  EXPECT_EQ(over.message, "The profile could not be saved: the file would be larger than 1048576 bytes");
+  EXPECT_EQ(over.state.user->name, fits);
+  UserStore restarted(d.options());
+  ASSERT_TRUE(restarted.auth_state().logged_in);
+  EXPECT_EQ(restarted.auth_state().user->name, fits);
+  EXPECT_FALSE(fs::exists(d.data / "users.json.damaged"));
+}
+
+// A transport that answers every call with the same accepted reply.
+HttpTransport accepting(std::string email, std::string name) {
+  const std::string body = nlohmann::json{{"success", true}, {"message", "ok"}, {"email", email}, {"name", name}}.dump();
+  return [body](const HttpRequest&) { return HttpResult(HttpReply{200, body}); };
+}
+
+// Changes whose save would pass the size cap, by every path that writes users.json: each is
+// refused as a failed save, nothing is written, memory goes back to the disk's content, and the
+// next start reads the file (nothing set aside).
+struct Oversized {
+  const char* name;
+  std::function<void(UserStore&)> prepare;  // before the failing change
+  std::function<AuthResult(UserStore&)> change;
+  const char* message;  // its reply's message up to the reason
+};
+
+class OversizedSave : public ::testing::TestWithParam<Oversized> {};
+
+TEST_P(OversizedSave, IsRefusedAndTheNextStartReadsWhatTheReplySaid) {
+  const auto& c = GetParam();
+  Dirs d;
+  UserStore store(d.options());
+  ASSERT_TRUE(store.oauth_sign_in("ann@example.com", "Ann", "google").success);
+  if (c.prepare) c.prepare(store);
+  const AuthState before = store.auth_state();
+  const std::string users = slurp(d.data / "users.json");
+  const std::string session = slurp(d.data / "session.json");
+
+  kvtest::LogCapture log;
+  const AuthResult r = c.change(store);
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, std::string(c.message) + "the file would be larger than 1048576 bytes");
+  EXPECT_EQ(to_json(r.state), to_json(before));
+  EXPECT_EQ(to_json(store.auth_state()), to_json(before));
+  EXPECT_NE(log.text().find("[WARN] Failed to save users.json: the file would be larger than 1048576 bytes"),
+            std::string::npos)
+      << log.text().substr(0, 300);
+  EXPECT_EQ(slurp(d.data / "users.json"), users);
+  EXPECT_EQ(slurp(d.data / "session.json"), session);
+  for (const auto& e : fs::directory_iterator(d.data))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+
+  UserStore restarted(d.options());
+  EXPECT_EQ(to_json(restarted.auth_state()), to_json(before));
+  EXPECT_FALSE(fs::exists(d.data / "users.json.damaged"));
+}
+
+const std::string kOverTheCap(kMaxFileBytes, 'n');
+// Small in memory, six times as long in the file: each control character is written "\u0001".
+const std::string kEscapedOverTheCap(kMaxFileBytes / 6 + 1, '\x01');
+const std::string kThird(kMaxFileBytes / 3, 'm');
+const std::string kHalf(kMaxFileBytes / 2, 'h');  // an address is written twice: key and record
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OversizedSave,
+    ::testing::Values(
+        Oversized{"profile", nullptr,
+                  [](UserStore& s) { return s.update_profile(kOverTheCap, std::string("Acme")); },
+                  "The profile could not be saved: "},
+        Oversized{"service_sign_in_with_a_long_name", nullptr,
+                  [](UserStore& s) { return login(s, "ann@example.com", "pw", accepting("ann@example.com", kOverTheCap)); },
+                  "The sign-in could not be saved: "},
+        Oversized{"service_sign_up_with_a_long_name", nullptr,
+                  [](UserStore& s) {
+                    return signup(s, "new@example.com", "pw", "New", std::nullopt,
+                                  accepting("new@example.com", kEscapedOverTheCap));
+                  },
+                  "The account could not be saved: "},
+        Oversized{"service_sign_in_with_a_long_address", nullptr,
+                  [](UserStore& s) { return login(s, "x@example.com", "pw", accepting(kHalf + "@example.com", "X")); },
+                  "The sign-in could not be saved: "},
+        Oversized{"browser_sign_in", nullptr,
+                  [](UserStore& s) { return s.oauth_sign_in("long@example.com", kOverTheCap, "github"); },
+                  "The sign-in could not be saved: "},
+        Oversized{"one_account_too_many",
+                  [](UserStore& s) {
+                    for (const char* who : {"a@x", "b@x"}) ASSERT_TRUE(s.upsert_server_user(who, kThird, std::nullopt));
+                  },
+                  [](UserStore& s) { return s.oauth_sign_in("c@x", kThird, "github"); },
+                  "The sign-in could not be saved: "}));
 
 TEST(StoreConcurrency, TwoThreadsSigningInAtOnceLeaveConsistentFiles) {
   Dirs d;

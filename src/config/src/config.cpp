@@ -27,13 +27,20 @@ std::string serialize_config(const KavranelConfig& config) {
   return out;
 }
 
+// Each description names where the reader found the fault, as its syntax errors do: the repeated
+// key, the end of the value of the wrong type or too large to read, the end of the object that
+// lacks the field.
 Result<KavranelConfig> parse_config(std::string_view text) {
-  auto r = read_json_strict(text, 1);
-  if (!r) return unexpected(r.error().text);
-  if (!r->is_object()) return unexpected("invalid type: " + describe_json(*r) + ", expected struct KavranelConfig");
+  JsonPlaces places;
+  auto r = read_json_strict(text, 1, {}, &places);
+  if (!r) return unexpected(r.error().text + (r.error().place ? at_place(*r.error().place) : ""));
+  if (!r->is_object())
+    return unexpected("invalid type: " + describe_json(*r) + ", expected struct KavranelConfig" + at_place(places.end));
   const auto it = r->find("server_url");
-  if (it == r->end()) return unexpected("missing field `server_url`");
-  if (!it->is_string()) return unexpected("invalid type: " + describe_json(*it) + ", expected a string");
+  if (it == r->end()) return unexpected("missing field `server_url`" + at_place(places.end));
+  if (!it->is_string())
+    return unexpected("invalid type: " + describe_json(*it) + ", expected a string" +
+                      at_place(places.members.at("server_url")));
   return KavranelConfig{it->get<std::string>()};
 }
 

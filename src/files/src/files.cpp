@@ -19,6 +19,11 @@ namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+// Why a file past the cap is refused, read ("is") or written ("would be").
+std::string past_the_cap(std::string_view is, std::size_t max_bytes) {
+  return "the file " + std::string(is) + " larger than " + std::to_string(max_bytes) + " bytes";
+}
+
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -64,7 +69,7 @@ Result<std::string, ReadError> read_file(const fs::path& path, std::size_t max_b
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return fail(Kind::Unreadable, errno_text(errno));
   if (!S_ISREG(st.st_mode))
     return fail(Kind::Unreadable, S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
-  auto too_large = [&] { return fail(Kind::TooLarge, "the file is larger than " + std::to_string(max_bytes) + " bytes"); };
+  auto too_large = [&] { return fail(Kind::TooLarge, past_the_cap("is", max_bytes)); };
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return too_large();
   std::string out;
   char buf[8192];
@@ -115,6 +120,8 @@ void remove_interrupted_saves(const fs::path& dir, std::initializer_list<std::st
 }
 
 Result<void> write_file_atomically(const fs::path& target, std::string_view bytes, const WriteHooks& hooks) {
+  // The next start would refuse the file: refused here, before anything is created or replaced.
+  if (bytes.size() > kMaxFileBytes) return unexpected(past_the_cap("would be", kMaxFileBytes));
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   if (auto made = ensure_private_dir(dir); !made) return made;

@@ -5,7 +5,8 @@
 // 0600: they hold the session token and the users' details.
 //
 // Reading takes regular files only (a FIFO, device or folder in their place is unreadable at once,
-// never a wait) and at most kMaxFileBytes of them.
+// never a wait) and at most kMaxFileBytes of them; a save of more is refused, so that every file
+// written here is one that reads back.
 
 #include <filesystem>
 #include <cstddef>
@@ -34,7 +35,8 @@ std::filesystem::path user_data_home();
 // exists already); else a description of the failure.
 Result<void> ensure_private_dir(const std::filesystem::path& dir);
 
-// The shell's files are a few kilobytes; anything larger is not one of ours.
+// The shell's files are a few kilobytes; anything larger is not one of ours. The reader and the
+// writer of a file hold to the same cap.
 inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
 // Why a file's content could not be read.
@@ -74,7 +76,8 @@ struct WriteHooks {
 
 // Replaces the target's content with the bytes: creates the folder as ensure_private_dir does,
 // then writes a temporary file, flushes it, renames it over the target and flushes the folder.
-// Else a description of the failure.
+// Else a description of the failure; bytes past kMaxFileBytes are refused before anything is
+// created or written.
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                   const WriteHooks& hooks = {});
 
