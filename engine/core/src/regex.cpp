@@ -3,7 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -184,10 +186,10 @@ class Parser {
 
   Sequence sequence(int depth) {
     Sequence out;
+    out.reserve(std::min<std::size_t>(p_.size() - i_, 16));
     while (i_ < p_.size() && !at('|') && !at(')')) {
-      Item item{atom(depth), std::nullopt};
+      Item& item = out.emplace_back(Item{atom(depth), std::nullopt});
       item.repeat = repeat(item.atom);
-      out.push_back(std::move(item));
     }
     return out;
   }
@@ -215,6 +217,7 @@ class Parser {
 
   // The UTF-8 character at the reading place.
   char32_t character() {
+    if (static_cast<unsigned char>(p_[i_]) < 0x80) return static_cast<char32_t>(p_[i_++]);
     const utf8::Step step = utf8::decode(p_, i_);
     if (!step.code_point) refuse(fmt::format("the pattern is not well-formed UTF-8 at byte {}", i_));
     i_ += step.length;
@@ -427,6 +430,8 @@ class Parser {
 
 class Renderer {
  public:
+  explicit Renderer(std::size_t size_hint) { out_.reserve(size_hint + 256); }
+
   std::string render(const Alternatives& top) && {
     alternatives(top);
     return std::move(out_);
@@ -452,7 +457,7 @@ class Renderer {
       out_ += '\\';
       out_ += static_cast<char>(c);
     } else if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      out_ += fmt::format("\\x{{{:X}}}", static_cast<std::uint32_t>(c));
+      fmt::format_to(std::back_inserter(out_), "\\x{{{:X}}}", static_cast<std::uint32_t>(c));
     } else {
       char buffer[U8_MAX_LENGTH];
       std::int32_t n = 0;
@@ -529,9 +534,9 @@ class Renderer {
     if (r.min == 0 && r.max == 1) out_ += '?';
     else if (r.min == 0 && !r.max) out_ += '*';
     else if (r.min == 1 && !r.max) out_ += '+';
-    else if (r.max == r.min) out_ += fmt::format("{{{}}}", r.min);
-    else if (!r.max) out_ += fmt::format("{{{},}}", r.min);
-    else out_ += fmt::format("{{{},{}}}", r.min, *r.max);
+    else if (r.max == r.min) fmt::format_to(std::back_inserter(out_), "{{{}}}", r.min);
+    else if (!r.max) fmt::format_to(std::back_inserter(out_), "{{{},}}", r.min);
+    else fmt::format_to(std::back_inserter(out_), "{{{},{}}}", r.min, *r.max);
     if (r.lazy) out_ += '?';
   }
 
@@ -584,7 +589,7 @@ std::optional<RegexMatch> Regex::find(std::string_view text) const {
 Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes) {
   std::string spelled;
   try {
-    spelled = Renderer().render(Parser(pattern).parse());
+    spelled = Renderer(pattern.size()).render(Parser(pattern).parse());
   } catch (Refusal& refused) {
     return unexpected(std::move(refused.message));
   }
