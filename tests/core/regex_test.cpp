@@ -125,12 +125,13 @@ TEST(Regex, BoundariesFollowTheUnicodeWordCharacter) {
       {R"(a\b)", "a\xC2\xB2", true},
       {R"(a\b)", "a\xE2\x80\x8D", false},             // ZWJ joins
       {R"(\Bb)", "a\xE2\x80\x8D" "b", true},
-      {R"((?<=\b\w)x)", " ax", true},               // inside a look-behind
-      {R"((?<=\b\w)x)", "bax", false},
-      {R"((?<=\b\w)x)", "\xC2\xB2" "ax", true},
-      {R"((?<=\b\w)x)", "e\xCC\x81" "ax", false},
-      {R"((?<=\s\w)x)", " ax", true},
-      {R"((?<=\b)x)", " x", true},
+      {R"(\b\wx)", " ax", true},
+      {R"(\b\wx)", "bax", false},
+      {R"(\b\wx)", "\xC2\xB2" "ax", true},
+      {R"(\b\wx)", "e\xCC\x81" "ax", false},
+      {R"(\s\wx)", " ax", true},
+      {R"(\bx)", " x", true},
+      {R"((\b)+x)", " x", true},                    // a group around a boundary may be repeated
       {R"(\.\w{2,4}\.\w{2,4}$)", "x.e\xCC\x81t.exe", true},  // a decomposed "é"
       {R"(\.\w{2,4}\.\w{2,4}$)", "a.b\xC2\xB2" "c.exe", false},
   };
@@ -139,23 +140,25 @@ TEST(Regex, BoundariesFollowTheUnicodeWordCharacter) {
 
 TEST(Regex, ClassEscapesKeepTheirPlaceInTheSyntax) {
   const std::vector<Case> cases{
-      {R"(\Q\w[\E)", "\\w[", true},                 // quoted text is literal
-      {R"(\Q\w[\E)", "a", false},
-      {R"(^[\Q]\w\E]+$)", "]\\w", true},
-      {R"(^[\Q]\w\E]+$)", "a", false},
-      {R"(^[]\w]+$)", "]a", true},                  // "]" first in a class is literal
+      {R"(\\w\[)", "\\w[", true},                   // escaped punctuation is literal
+      {R"(\\w\[)", "a", false},
+      {R"(^[\]\\w]+$)", "]\\w", true},
+      {R"(^[\]\w]+$)", "]a", true},
+      {R"(^[\]\w]+$)", "\\", false},
       {R"(^[\W^a]$)", "a", true},                  // "^" is literal after the first place
       {R"(^[\W^a]$)", "b", false},
-      {R"(^[[:alpha:]\W]$)", "a", true},
-      {R"(^[[:digit:]\W]$)", "a", false},
-      {R"(^(?#\w)a$)", "a", true},                  // comments are not read
-      {"(?x) ^ a # [ \\w\n \\w $", "ab", true},
-      {"(?x) ^ a # [ \\w\n \\w $", "a\xC2\xB2", false},
-      {"(?x:a # [\n)#[ \\w]", "a#\xCC\x81", true},  // a group's end ends its settings
-      {"(?x)(?-x)#[ \\w]", "#\xCC\x81", true},
-      {R"(^[\b]$)", "\b", true},                    // backspace in a class
+      {R"(^[\W^a]$)", "^", true},
+      {R"(^[-\w]+$)", "-a", true},                  // "-" first or last is literal
+      {R"(^[\w-]+$)", "-a", true},
+      {R"(^[\d\-x]+$)", "1-x", true},
+      {"^# \\w$", "# a", true},                    // blanks and "#" are plain characters
+      {"^# \\w$", "#a", false},
+      {R"(^\x{e9}\x41[\x{300}-\x{36F}]$)", "\xC3\xA9" "A\xCC\x81", true},
+      {R"(^\t\n\r\f$)", "\t\n\r\f", true},
       {R"(^(\w)(?:\s)(\W)$)", "a -", true},
-      {R"(\c\w)", "\x1Cw", true},                 // "\c\" is a control character
+      {R"(^a{2}?\w*?$)", "aab", true},
+      {R"(^(?i:K)k$)", "\xE2\x84\xAA" "k", true},
+      {R"(^(?i:K)k$)", "kK", false},               // folding ends with its group
   };
   for (const Case& c : cases) EXPECT_EQ(compiled(c.pattern).matches(c.text), c.matches) << c.pattern << " on " << c.text;
 
@@ -181,27 +184,68 @@ TEST(Regex, FindGivesTheMatchAndTheFirstGroup) {
   EXPECT_EQ(compiled("a+").pattern(), "a+");
 }
 
-TEST(Regex, ErrorsComeAsTheEnginesText) {
-  const std::vector<std::pair<const char*, const char*>> cases{
-      {"(unclosed", "missing closing parenthesis"},
-      {"[z-a]", "range out of order in character class"},
-      {"a{2,1}", "numbers out of order in {} quantifier"},
-      {"\xff", "UTF-8 error: illegal byte (0xfe or 0xff)"},
-      // the engine's verdict on the classes as written
-      {R"(\b*)", "quantifier does not follow a repeatable item"},
-      {R"(a\B{2})", "quantifier does not follow a repeatable item"},
-      {"(?x)\\b #\n +", "quantifier does not follow a repeatable item"},
-      {R"([a-\w])", "invalid range in character class"},
-      {R"([\s-a])", "invalid range in character class"},
-      {R"([a-\W])", "invalid range in character class"},
-      {R"([\W-a])", "invalid range in character class"},
-      {R"([\w)", "missing terminating ] for character class"},
-      {R"([\B])", "escape sequence is invalid in character class"},
-      {R"(\w\)", "\\ at end of pattern"},
+TEST(Regex, SyntaxOutsideTheDialectIsRefusedInOurWords) {
+  const std::string only = R"~( are not supported (only "(...)", "(?:...)", "(?i)" and "(?i:...)"))~";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"(unclosed", R"~(a "(" has no closing ")")~"},
+      {"a)", R"~(a ")" has no matching "(")~"},
+      {"[z-a]", "the range U+007A-U+0061 in a class runs backwards"},
+      {"a{2,1}", "a repeat {n,m} needs n no greater than m"},
+      {"a{65536}", "repeat counts above 65535 are not supported"},
+      {"\xff", "the pattern is not well-formed UTF-8 at byte 0"},
+      {"ab\xC3", "the pattern is not well-formed UTF-8 at byte 2"},
+      {R"(\b*)", R"("\b" cannot be repeated)"},
+      {R"(a\B{2})", R"("\B" cannot be repeated)"},
+      {R"(^?)", R"("^" cannot be repeated)"},
+      {R"((?i)+)", R"~("(?i)" cannot be repeated)~"},
+      {R"(*a)", "a repeat must follow a character, a class or a group"},
+      {R"(a|{2})", "a repeat must follow a character, a class or a group"},
+      {R"(a**)", "a repeat of a repeat is not supported; put the inner one in a group"},
+      {R"(a{2}{3})", "a repeat of a repeat is not supported; put the inner one in a group"},
+      {R"(a*+)", "possessive repeats are not supported"},
+      {R"(a{,3})", R"(a "{" that does not begin a repeat {n}, {n,} or {n,m} must be written "\{")"},
+      {R"(a{1)", R"(a "{" that does not begin a repeat {n}, {n,} or {n,m} must be written "\{")"},
+      {R"(a])", R"(a "]" outside a class must be written "\]")"},
+      {R"(a})", R"(a "}" outside a repeat must be written "\}")"},
+      {R"([a-\w])", R"(a range in a class cannot end at a class escape such as "\w")"},
+      {R"([\s-a])", R"(a range in a class cannot begin at a class escape such as "\w")"},
+      {R"([a-\W])", R"(a range in a class cannot end at a class escape such as "\w")"},
+      {R"([\W-a])", R"(a range in a class cannot begin at a class escape such as "\w")"},
+      {R"([a-b-c])", R"(a "-" in a class must come first or last, or be written "\-")"},
+      {R"([--a])", R"(a range in a class cannot begin at an unescaped "-"; write "\-")"},
+      {R"([!--])", R"(a range in a class cannot end at an unescaped "-"; write "\-")"},
+      {R"([\w)", R"(a class has no closing "]")"},
+      {R"([]\w])", R"(a "]" first in a class must be written "\]")"},
+      {R"([^]a])", R"(a "]" first in a class must be written "\]")"},
+      {R"(^[[:alpha:]\W]$)",
+       R"(a "[" in a class must be written "\[" (POSIX classes such as [:alpha:] are not supported))"},
+      {R"([\B])", R"("\b" and "\B" are not supported in a class)"},
+      {R"(^[\b]$)", R"("\b" and "\B" are not supported in a class)"},
+      {R"(\w\)", R"(the pattern ends in a lone "\")"},
+      {R"(\Q\w[\E)", R"(the escape "\Q" is not supported)"},
+      {R"(\c\w)", R"(the escape "\c" is not supported)"},
+      {R"(\A)", R"(the escape "\A" is not supported)"},
+      {R"((a)\1)", R"(the escape "\1" is not supported)"},
+      {R"(\p{L})", R"(the escape "\p" is not supported)"},
+      {"\\\xC3\xA9", R"(a "\" before U+00E9 is not supported; it may only precede ASCII punctuation)"},
+      {R"(\x4)", R"(an escape "\x" takes two hex digits or hex digits in braces)"},
+      {R"(\x{})", R"(an escape "\x" takes two hex digits or hex digits in braces)"},
+      {R"(\x{110000})", R"(an escape "\x{...}" names no character above U+10FFFF)"},
+      {R"(\x{D800})", R"(an escape "\x{...}" cannot name a surrogate)"},
+      {R"(^(?#\w)a$)", "comments" + only},
+      {"(?x) ^ a # [ \\w\n \\w $", "option settings other than (?i)" + only},
+      {"(?x)\\b #\n +", "option settings other than (?i)" + only},
+      {"(?-i)a", "option settings other than (?i)" + only},
+      {R"((?<=\b\w)x)", "look-behind assertions" + only},
+      {R"((?=a))", "look-ahead assertions" + only},
+      {R"((?<n>a))", "named groups" + only},
+      {R"((?>a))", "atomic groups" + only},
+      {R"((a)(?1))", "recursion and subroutine calls" + only},
+      {R"((*UTF)a)", R"~(verbs and options written "(*...)" are not supported)~"},
   };
   for (const auto& [pattern, error] : cases) {
     const Result<Regex> c = compile_regex(pattern);
-    EXPECT_FALSE(c) << pattern;
+    ASSERT_FALSE(c) << pattern;
     EXPECT_EQ(c.error(), error) << pattern;
   }
 }

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "kavranel/core/utf8.hpp"
 
 namespace kavranel {
 namespace {
@@ -38,8 +43,7 @@ std::string error_text(int code) {
 // Unicode's classes (UTS #18, Annex C) in place of the engine's own. A word character is
 // Alphabetic, any mark, a decimal digit, connector punctuation or one of the two joiners; PCRE2's
 // "\w" in Unicode mode is letters, every number and "_" instead, and its "\s" also takes U+180E.
-// "\d" is already Unicode's decimal digit. Every piece begins and ends with a property escape, as
-// "\w" is one escape, so that a range that touches it is refused as the engine refuses "[a-\w]".
+// "\d" is already Unicode's decimal digit.
 #define KV_WORD_SET R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control})"
 #define KV_WORD "[" KV_WORD_SET "]"
 #define KV_NOT_WORD "[^" KV_WORD_SET "]"
@@ -52,7 +56,8 @@ constexpr std::string_view kNotSpace = R"(\P{White_Space})";
 // something else. "A word character follows" is spelled "nothing else follows, nor the end", so
 // that only look-behinds and negative look-aheads stand at the position: the engine then still
 // reads the characters a match can start with from what comes after the boundary (a condition or a
-// positive look-ahead would hide them, and every position of the text would be tried).
+// positive look-ahead would hide them, and every position of the text would be tried). The two
+// branches of each exclude one another.
 #define KV_WORD_FOLLOWS "(?!" KV_NOT_WORD R"(|\z))"
 constexpr std::string_view kBoundary =
     "(?:(?<=" KV_WORD ")(?!" KV_WORD ")|(?<!" KV_WORD ")" KV_WORD_FOLLOWS ")";
@@ -63,200 +68,479 @@ constexpr std::string_view kNotBoundary =
 #undef KV_WORD
 #undef KV_WORD_SET
 
-constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The engine's default limit on nested parentheses; a deeper pattern is refused before the
+// parser's own recursion gets that deep.
+constexpr int kMaxNesting = 250;
+constexpr std::uint32_t kMaxRepeat = 65535;
 
-// The pattern with "\w", "\W", "\s", "\S", "\b" and "\B" spelled by those definitions, inside
-// classes and out, and whether the engine must also see the pattern as written: where a spelling
-// could accept what the engine refuses (a repeated "\b", a class holding "\W"), or where the
-// spelled form is refused, the written pattern's own verdict and error text are the ones given.
-struct Spelled {
-  std::string text;
-  bool check_written = false;
+// ---------------------------------------------------------------------------------------------
+// The pattern as a tree
+
+enum class ClassEscape : char { Digit = 'd', NotDigit = 'D', Word = 'w', NotWord = 'W', Space = 's', NotSpace = 'S' };
+
+// One member of a bracketed class: a character, a range, or a class escape.
+struct ClassItem {
+  char32_t first = 0;
+  char32_t last = 0;
+  std::optional<ClassEscape> escape;
 };
 
-class UnicodeClasses {
- public:
-  explicit UnicodeClasses(std::string_view pattern) : p_(pattern) { out_.text.reserve(pattern.size() + 256); }
+struct Literal {
+  char32_t c;
+};
+struct AnyChar {};        // "."
+struct TextStart {};      // "^"
+struct TextEnd {};        // "$"
+struct CaselessFromHere {};  // "(?i)"
+struct WordBoundary {
+  bool negated;  // "\B"
+};
+struct Bracket {
+  bool negated = false;
+  std::vector<ClassItem> items;
+};
+struct Group;
+using Atom = std::variant<Literal, AnyChar, TextStart, TextEnd, CaselessFromHere, WordBoundary, ClassEscape, Bracket,
+                          std::unique_ptr<Group>>;
 
-  Spelled spell() && {
-    while (i_ < p_.size()) {
-      const char c = p_[i_];
-      if (c == '\\') {
-        escape();
-      } else if (c == '[') {
-        bracket();
-      } else if (c == '(') {
-        open_group();
-      } else if (c == ')') {
-        if (!saved_.empty()) {
-          extended_ = saved_.back();
-          saved_.pop_back();
-        }
-        copy(1);
-      } else if (c == '#' && extended_) {
-        copy(past("\n", i_) - i_);
-      } else {
-        copy(1);
-      }
-    }
-    return std::move(out_);
+struct Repeat {
+  std::uint32_t min = 0;
+  std::optional<std::uint32_t> max;  // none: no upper bound
+  bool lazy = false;
+};
+
+struct Item {
+  Atom atom;
+  std::optional<Repeat> repeat;
+};
+
+using Sequence = std::vector<Item>;
+using Alternatives = std::vector<Sequence>;
+
+enum class GroupKind { Capturing, Plain, Caseless };
+struct Group {
+  GroupKind kind;
+  Alternatives body;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading the pattern: exactly the dialect the header lists, everything else refused by name.
+
+struct Refusal {
+  std::string message;
+};
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alnum(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_punct(char c) { return c > ' ' && c < 0x7F && !is_ascii_alnum(c); }
+
+int hex_value(char c) {
+  if (is_ascii_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// What a group that opens "(?" and goes on with `rest` is in the engine's syntax, for the refusal.
+std::string_view group_syntax_name(std::string_view rest) {
+  if (rest.starts_with("=")) return "look-ahead assertions";
+  if (rest.starts_with("!")) return "negative look-ahead assertions";
+  if (rest.starts_with("<=") || rest.starts_with("<!")) return "look-behind assertions";
+  if (rest.starts_with("<") || rest.starts_with("P") || rest.starts_with("'")) return "named groups";
+  if (rest.starts_with("#")) return "comments";
+  if (rest.starts_with(">")) return "atomic groups";
+  if (rest.starts_with("|")) return "branch-reset groups";
+  if (rest.starts_with("(")) return "conditional groups";
+  if (rest.starts_with("C")) return "callouts";
+  const char c = rest.empty() ? '\0' : rest[0];
+  if (c == '-' && rest.size() > 1 && is_ascii_digit(rest[1])) return "recursion and subroutine calls";
+  if (is_ascii_digit(c) || c == 'R' || c == '&' || c == '+') return "recursion and subroutine calls";
+  return "option settings other than (?i)";
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view pattern) : p_(pattern) {}
+
+  Alternatives parse() {
+    Alternatives top = alternatives(0);
+    if (i_ < p_.size()) refuse(R"~(a ")" has no matching "(")~");
+    return top;
   }
 
  private:
-  // The place just after the first `mark` from `from` on, or the pattern's end.
-  std::size_t past(std::string_view mark, std::size_t from) const {
-    const std::size_t at = p_.find(mark, from);
-    return at == std::string_view::npos ? p_.size() : at + mark.size();
+  [[noreturn]] static void refuse(std::string message) { throw Refusal{std::move(message)}; }
+
+  bool at(char c) const { return i_ < p_.size() && p_[i_] == c; }
+  bool at(std::string_view s) const { return p_.substr(i_).starts_with(s); }
+
+  Alternatives alternatives(int depth) {
+    Alternatives out;
+    out.push_back(sequence(depth));
+    while (at('|')) {
+      ++i_;
+      out.push_back(sequence(depth));
+    }
+    return out;
   }
 
-  void copy(std::size_t n) {
-    n = std::min(n, p_.size() - i_);
-    out_.text.append(p_.substr(i_, n));
-    i_ += n;
+  Sequence sequence(int depth) {
+    Sequence out;
+    out.reserve(std::min<std::size_t>(p_.size() - i_, 16));
+    while (i_ < p_.size() && !at('|') && !at(')')) {
+      Item& item = out.emplace_back(Item{atom(depth), std::nullopt});
+      item.repeat = repeat(item.atom);
+    }
+    return out;
   }
 
-  // "\Q" up to "\E" (or the end) is literal text: copied as written, in a class as outside.
-  bool literal_run() {
-    if (p_.compare(i_, 2, R"(\Q)") != 0) return false;
-    copy(past(R"(\E)", i_ + 2) - i_);
-    return true;
+  Atom atom(int depth) {
+    const char c = p_[i_];
+    switch (c) {
+      case '\\': return escape(false);
+      case '[': return bracket();
+      case '(': return group(depth);
+      case '.': ++i_; return AnyChar{};
+      case '^': ++i_; return TextStart{};
+      case '$': ++i_; return TextEnd{};
+      case '?':
+      case '*':
+      case '+': refuse("a repeat must follow a character, a class or a group");
+      case '{':
+        if (repeat_count_ends(i_)) refuse("a repeat must follow a character, a class or a group");
+        refuse(R"(a "{" that does not begin a repeat {n}, {n,} or {n,m} must be written "\{")");
+      case ']': refuse(R"(a "]" outside a class must be written "\]")");
+      case '}': refuse(R"(a "}" outside a repeat must be written "\}")");
+      default: return Literal{character()};
+    }
   }
 
-  void escape() {
-    if (literal_run()) return;
-    const char e = i_ + 1 < p_.size() ? p_[i_ + 1] : '\0';
+  // The UTF-8 character at the reading place.
+  char32_t character() {
+    if (static_cast<unsigned char>(p_[i_]) < 0x80) return static_cast<char32_t>(p_[i_++]);
+    const utf8::Step step = utf8::decode(p_, i_);
+    if (!step.code_point) refuse(fmt::format("the pattern is not well-formed UTF-8 at byte {}", i_));
+    i_ += step.length;
+    return *step.code_point;
+  }
+
+  // An escape, at a backslash: a character, a class escape, or (outside classes) a boundary.
+  Atom escape(bool in_class) {
+    if (i_ + 1 >= p_.size()) refuse(R"(the pattern ends in a lone "\")");
+    const char e = p_[i_ + 1];
+    i_ += 2;
     switch (e) {
-      case 'w': out_.text += kWord; break;
-      case 'W': out_.text += kNotWord; break;
-      case 's': out_.text += kSpace; break;
-      case 'S': out_.text += kNotSpace; break;
+      case 'd':
+      case 'D':
+      case 'w':
+      case 'W':
+      case 's':
+      case 'S': return static_cast<ClassEscape>(e);
       case 'b':
       case 'B':
-        out_.text += e == 'b' ? kBoundary : kNotBoundary;
-        if (quantifier_follows(i_ + 2)) out_.check_written = true;
-        break;
-      case 'c': copy(3); return;  // "\c" takes the character after it as it stands
-      default: copy(2); return;
+        if (in_class) refuse(R"("\b" and "\B" are not supported in a class)");
+        return WordBoundary{e == 'B'};
+      case 'n': return Literal{U'\n'};
+      case 'r': return Literal{U'\r'};
+      case 't': return Literal{U'\t'};
+      case 'f': return Literal{U'\f'};
+      case 'x': return Literal{hex_escape()};
+      default: break;
     }
-    i_ += 2;
+    if (is_ascii_punct(e)) return Literal{static_cast<char32_t>(e)};
+    if (is_ascii_alnum(e)) refuse(fmt::format(R"(the escape "\{}" is not supported)", e));
+    i_ -= 1;
+    const char32_t after = character();
+    refuse(fmt::format(R"(a "\" before U+{:04X} is not supported; it may only precede ASCII punctuation)",
+                       static_cast<std::uint32_t>(after)));
   }
 
-  bool quantifier_follows(std::size_t j) const {
-    while (extended_ && j < p_.size()) {
-      if (p_[j] == ' ' || p_[j] == '\t' || p_[j] == '\n' || p_[j] == '\r' || p_[j] == '\f' || p_[j] == '\v') {
-        ++j;
-      } else if (p_[j] == '#') {
-        j = past("\n", j);
+  // "\xhh" (two hex digits) or "\x{h...}", just after the "x".
+  char32_t hex_escape() {
+    constexpr std::string_view form = R"(an escape "\x" takes two hex digits or hex digits in braces)";
+    if (at('{')) {
+      std::uint32_t value = 0;
+      std::size_t j = i_ + 1;
+      for (; j < p_.size() && hex_value(p_[j]) >= 0; ++j) {
+        value = value * 16 + static_cast<std::uint32_t>(hex_value(p_[j]));
+        if (value > 0x10FFFF) refuse(R"(an escape "\x{...}" names no character above U+10FFFF)");
+      }
+      if (j == i_ + 1 || j >= p_.size() || p_[j] != '}') refuse(std::string(form));
+      if (value >= 0xD800 && value <= 0xDFFF) refuse(R"(an escape "\x{...}" cannot name a surrogate)");
+      i_ = j + 1;
+      return value;
+    }
+    if (i_ + 1 < p_.size() && hex_value(p_[i_]) >= 0 && hex_value(p_[i_ + 1]) >= 0) {
+      const auto value = static_cast<char32_t>(hex_value(p_[i_]) * 16 + hex_value(p_[i_ + 1]));
+      i_ += 2;
+      return value;
+    }
+    refuse(std::string(form));
+  }
+
+  Atom bracket() {
+    Bracket out;
+    ++i_;
+    if (at('^')) {
+      out.negated = true;
+      ++i_;
+    }
+    if (at(']')) refuse(R"(a "]" first in a class must be written "\]")");
+    while (true) {
+      if (i_ >= p_.size()) refuse(R"(a class has no closing "]")");
+      if (at(']')) break;
+      ClassItem item = class_member(out.items.empty());
+      if (at('-') && i_ + 1 < p_.size() && p_[i_ + 1] != ']') {
+        ++i_;
+        if (item.escape) refuse(R"(a range in a class cannot begin at a class escape such as "\w")");
+        if (at('-')) refuse(R"(a range in a class cannot end at an unescaped "-"; write "\-")");
+        const ClassItem end = class_member(false);
+        if (end.escape) refuse(R"(a range in a class cannot end at a class escape such as "\w")");
+        if (end.first < item.first)
+          refuse(fmt::format("the range U+{:04X}-U+{:04X} in a class runs backwards",
+                             static_cast<std::uint32_t>(item.first), static_cast<std::uint32_t>(end.first)));
+        item.last = end.first;
+      }
+      out.items.push_back(item);
+    }
+    ++i_;
+    return out;
+  }
+
+  // One character or class escape in a class; a "-" is a character only first or last.
+  ClassItem class_member(bool first) {
+    const char c = p_[i_];
+    if (c == '[')
+      refuse(R"(a "[" in a class must be written "\[" (POSIX classes such as [:alpha:] are not supported))");
+    if (c == '-') {
+      if (i_ + 1 >= p_.size()) refuse(R"(a class has no closing "]")");
+      if (!first && !(i_ + 1 < p_.size() && p_[i_ + 1] == ']'))
+        refuse(R"(a "-" in a class must come first or last, or be written "\-")");
+      ++i_;
+      ClassItem dash{U'-', U'-', std::nullopt};
+      if (at('-') && i_ + 1 < p_.size() && p_[i_ + 1] != ']')
+        refuse(R"(a range in a class cannot begin at an unescaped "-"; write "\-")");
+      return dash;
+    }
+    if (c != '\\') {
+      const char32_t ch = character();
+      return {ch, ch, std::nullopt};
+    }
+    const Atom a = escape(true);
+    if (const auto* e = std::get_if<ClassEscape>(&a)) return {0, 0, *e};
+    const char32_t ch = std::get<Literal>(a).c;
+    return {ch, ch, std::nullopt};
+  }
+
+  Atom group(int depth) {
+    if (depth + 1 > kMaxNesting) refuse(fmt::format("groups are nested more than {} deep", kMaxNesting));
+    GroupKind kind = GroupKind::Capturing;
+    if (at("(*")) refuse(R"~(verbs and options written "(*...)" are not supported)~");
+    if (at("(?")) {
+      if (at("(?:")) {
+        kind = GroupKind::Plain;
+        i_ += 3;
+      } else if (at("(?i:")) {
+        kind = GroupKind::Caseless;
+        i_ += 4;
+      } else if (at("(?i)")) {
+        i_ += 4;
+        return CaselessFromHere{};
       } else {
-        break;
+        refuse(fmt::format(R"~({} are not supported (only "(...)", "(?:...)", "(?i)" and "(?i:...)"))~",
+                           group_syntax_name(p_.substr(i_ + 2))));
       }
-    }
-    return j < p_.size() && (p_[j] == '*' || p_[j] == '+' || p_[j] == '?' || p_[j] == '{');
-  }
-
-  // A group's end gives back the settings of its start; "(?x)" and "(?x:" turn extended syntax on
-  // (and "(?-x)", "(?^)" off), where "#" begins a comment.
-  void open_group() {
-    if (p_.compare(i_, 3, "(?#") == 0) {  // a comment runs to the first ")", escapes and all
-      copy(past(")", i_) - i_);
-      return;
-    }
-    std::size_t j = i_ + 1;
-    if (j < p_.size() && p_[j] == '?') {
-      std::size_t k = j + 1;
-      while (k < p_.size() && (is_ascii_letter(p_[k]) || p_[k] == '-' || p_[k] == '^')) ++k;
-      if (k < p_.size() && (p_[k] == ')' || p_[k] == ':')) {
-        const bool group = p_[k] == ':';
-        if (group) saved_.push_back(extended_);
-        bool on = true;
-        for (std::size_t m = j + 1; m < k; ++m) {
-          if (p_[m] == '^') extended_ = false;
-          else if (p_[m] == '-') on = false;
-          else if (p_[m] == 'x') extended_ = on;
-        }
-        copy(k + 1 - i_);
-        return;
-      }
-    }
-    saved_.push_back(extended_);
-    copy(1);
-  }
-
-  // A class "[...]": its escapes spelled in place. "\W" in a class is a complement inside a union,
-  // which one class cannot hold: the class becomes "(?:[rest]|[^word])", or for "[^...]"
-  // "(?:(?![rest])[word])", each one character long like the class.
-  void bracket() {
-    std::string body;
-    bool negated = false, not_word = false;
-    std::size_t j = i_ + 1;
-    if (j < p_.size() && p_[j] == '^') {
-      negated = true;
-      ++j;
-    }
-    const std::size_t first = j;
-    while (j < p_.size() && (p_[j] != ']' || j == first)) {
-      const std::size_t start = j;
-      if (p_[j] == '\\') {
-        const char e = j + 1 < p_.size() ? p_[j + 1] : '\0';
-        if (e == 'Q') {
-          j = past(R"(\E)", j + 2);
-        } else if (e == 'w' || e == 's' || e == 'S' || e == 'W') {
-          if (e == 'w') body += kWordSet;
-          if (e == 's') body += kSpace;
-          if (e == 'S') body += kNotSpace;
-          if (e == 'W') not_word = true;
-          j += 2;
-          continue;
-        } else {
-          j = std::min(p_.size(), j + (e == 'c' ? 3 : 2));
-        }
-      } else if (const std::size_t end = posix_class_end(j)) {
-        j = end;
-      } else {
-        ++j;
-      }
-      body.append(p_.substr(start, j - start));
-    }
-    if (j >= p_.size()) {  // no closing "]": the engine refuses the pattern as written
-      out_.check_written = true;
-      out_.text.append(p_.substr(i_));
-      i_ = p_.size();
-      return;
-    }
-    i_ = j + 1;
-    std::string& o = out_.text;
-    if (!not_word) {
-      o.append(negated ? "[^" : "[").append(body).append("]");
-      return;
-    }
-    out_.check_written = true;
-    const std::string_view lead = !body.empty() && body.front() == '^' ? R"(\)" : "";
-    if (body.empty()) {
-      o += negated ? kWord : kNotWord;
-    } else if (!negated) {
-      o.append("(?:[").append(lead).append(body).append("]|").append(kNotWord).append(")");
     } else {
-      o.append("(?:(?![").append(lead).append(body).append("])").append(kWord).append(")");
+      ++i_;
     }
+    auto g = std::make_unique<Group>(Group{kind, alternatives(depth + 1)});
+    if (!at(')')) refuse(R"~(a "(" has no closing ")")~");
+    ++i_;
+    return g;
   }
 
-  // The end of a POSIX class such as "[:alpha:]" or "[:^space:]" that starts at j, or 0.
-  std::size_t posix_class_end(std::size_t j) const {
-    if (p_[j] != '[' || j + 1 >= p_.size()) return 0;
-    const char kind = p_[j + 1];
-    if (kind != ':' && kind != '.' && kind != '=') return 0;
-    std::size_t k = j + 2;
-    if (k < p_.size() && p_[k] == '^') ++k;
-    while (k < p_.size() && is_ascii_letter(p_[k])) ++k;
-    if (k + 1 < p_.size() && p_[k] == kind && p_[k + 1] == ']') return k + 2;
-    return 0;
+  // Whether "{n}", "{n,}" or "{n,m}" starts at j.
+  bool repeat_count_ends(std::size_t j) const {
+    std::size_t k = j + 1;
+    const std::size_t digits = k;
+    while (k < p_.size() && is_ascii_digit(p_[k])) ++k;
+    if (k == digits) return false;
+    if (k < p_.size() && p_[k] == '}') return true;
+    if (k >= p_.size() || p_[k] != ',') return false;
+    ++k;
+    while (k < p_.size() && is_ascii_digit(p_[k])) ++k;
+    return k < p_.size() && p_[k] == '}';
+  }
+
+  std::uint32_t count() {
+    std::uint32_t n = 0;
+    for (; i_ < p_.size() && is_ascii_digit(p_[i_]); ++i_) {
+      n = n * 10 + static_cast<std::uint32_t>(p_[i_] - '0');
+      if (n > kMaxRepeat) refuse(fmt::format("repeat counts above {} are not supported", kMaxRepeat));
+    }
+    return n;
+  }
+
+  // The text of an atom that matches no character and so takes no repeat, or nothing.
+  static std::string_view unrepeatable_name(const Atom& a) {
+    if (std::holds_alternative<TextStart>(a)) return "^";
+    if (std::holds_alternative<TextEnd>(a)) return "$";
+    if (std::holds_alternative<CaselessFromHere>(a)) return "(?i)";
+    if (const auto* b = std::get_if<WordBoundary>(&a)) return b->negated ? R"(\B)" : R"(\b)";
+    return {};
+  }
+
+  bool repeat_follows() const { return at('?') || at('*') || at('+') || (at('{') && repeat_count_ends(i_)); }
+
+  std::optional<Repeat> repeat(const Atom& repeated) {
+    if (!repeat_follows()) return std::nullopt;
+    if (const std::string_view name = unrepeatable_name(repeated); !name.empty())
+      refuse(fmt::format(R"("{}" cannot be repeated)", name));
+    Repeat r;
+    switch (p_[i_++]) {
+      case '?': r.max = 1; break;
+      case '*': break;
+      case '+': r.min = 1; break;
+      default:
+        r.min = count();
+        if (at('}')) {
+          r.max = r.min;
+        } else {
+          ++i_;  // ","
+          if (!at('}')) r.max = count();
+        }
+        ++i_;  // "}"
+        if (r.max && *r.max < r.min) refuse("a repeat {n,m} needs n no greater than m");
+    }
+    if (at('?')) {
+      r.lazy = true;
+      ++i_;
+    }
+    if (at('+')) refuse("possessive repeats are not supported");
+    if (repeat_follows()) refuse("a repeat of a repeat is not supported; put the inner one in a group");
+    return r;
   }
 
   std::string_view p_;
   std::size_t i_ = 0;
-  Spelled out_;
-  bool extended_ = false;
-  std::vector<bool> saved_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing the engine's pattern from the tree, the class escapes by Unicode's sets
+
+class Renderer {
+ public:
+  explicit Renderer(std::size_t size_hint) { out_.reserve(size_hint + 256); }
+
+  std::string render(const Alternatives& top) && {
+    alternatives(top);
+    return std::move(out_);
+  }
+
+ private:
+  void alternatives(const Alternatives& alts) {
+    for (std::size_t k = 0; k < alts.size(); ++k) {
+      if (k) out_ += '|';
+      for (const Item& item : alts[k]) {
+        std::visit([this](const auto& a) { atom(a); }, item.atom);
+        if (item.repeat) repeat(*item.repeat);
+      }
+    }
+  }
+
+  // A character as the engine reads it in a class or out: letters, digits and other text as
+  // they are, ASCII punctuation escaped, blanks and controls by number.
+  void character(char32_t c) {
+    if (c < 0x80 && is_ascii_alnum(static_cast<char>(c))) {
+      out_ += static_cast<char>(c);
+    } else if (c < 0x80 && is_ascii_punct(static_cast<char>(c))) {
+      out_ += '\\';
+      out_ += static_cast<char>(c);
+    } else if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      fmt::format_to(std::back_inserter(out_), "\\x{{{:X}}}", static_cast<std::uint32_t>(c));
+    } else {
+      char buffer[U8_MAX_LENGTH];
+      std::int32_t n = 0;
+      U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(c));
+      out_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  void atom(const Literal& l) { character(l.c); }
+  void atom(const AnyChar&) { out_ += '.'; }
+  void atom(const TextStart&) { out_ += '^'; }
+  void atom(const TextEnd&) { out_ += '$'; }
+  void atom(const CaselessFromHere&) { out_ += "(?i)"; }
+  void atom(const WordBoundary& b) { out_ += b.negated ? kNotBoundary : kBoundary; }
+  void atom(ClassEscape e) {
+    switch (e) {
+      case ClassEscape::Digit: out_ += R"(\d)"; break;
+      case ClassEscape::NotDigit: out_ += R"(\D)"; break;
+      case ClassEscape::Word: out_ += kWord; break;
+      case ClassEscape::NotWord: out_ += kNotWord; break;
+      case ClassEscape::Space: out_ += kSpace; break;
+      case ClassEscape::NotSpace: out_ += kNotSpace; break;
+    }
+  }
+  void atom(const std::unique_ptr<Group>& g) {
+    out_ += g->kind == GroupKind::Capturing ? "(" : g->kind == GroupKind::Plain ? "(?:" : "(?i:";
+    alternatives(g->body);
+    out_ += ')';
+  }
+
+  // A class holding "\W" beside other members P is P together with everything that is no word
+  // character, a complement inside a union that one class cannot hold. It is written so that no
+  // character can match two ways, and stays one character long:
+  //   [P\W]  -> (?:[P]|(?![P])[^word])     [^P\W] -> (?:(?![P])[word])
+  //   [\W]   -> [^word]                    [^\W]  -> [word]
+  void atom(const Bracket& b) {
+    bool not_word = false;
+    std::string members;
+    for (const ClassItem& item : b.items) {
+      if (item.escape == ClassEscape::NotWord) {
+        not_word = true;
+      } else {
+        class_member(members, item);
+      }
+    }
+    if (!not_word) {
+      out_.append(b.negated ? "[^" : "[").append(members).append("]");
+    } else if (members.empty()) {
+      out_ += b.negated ? kWord : kNotWord;
+    } else if (!b.negated) {
+      out_.append("(?:[").append(members).append("]|(?![").append(members).append("])").append(kNotWord).append(")");
+    } else {
+      out_.append("(?:(?![").append(members).append("])").append(kWord).append(")");
+    }
+  }
+
+  void class_member(std::string& to, const ClassItem& item) {
+    std::swap(to, out_);
+    if (!item.escape) {
+      character(item.first);
+      if (item.last != item.first) {
+        out_ += '-';
+        character(item.last);
+      }
+    } else if (item.escape == ClassEscape::Word) {
+      out_ += kWordSet;
+    } else {
+      atom(*item.escape);  // "\d", "\D" and the two property escapes of "\s", "\S" stand in a class as they are
+    }
+    std::swap(to, out_);
+  }
+
+  void repeat(const Repeat& r) {
+    if (r.min == 0 && r.max == 1) out_ += '?';
+    else if (r.min == 0 && !r.max) out_ += '*';
+    else if (r.min == 1 && !r.max) out_ += '+';
+    else if (r.max == r.min) fmt::format_to(std::back_inserter(out_), "{{{}}}", r.min);
+    else if (!r.max) fmt::format_to(std::back_inserter(out_), "{{{},}}", r.min);
+    else fmt::format_to(std::back_inserter(out_), "{{{},{}}}", r.min, *r.max);
+    if (r.lazy) out_ += '?';
+  }
+
+  std::string out_;
 };
 
 pcre2_code* compile_text(std::string_view text, int& code) {
@@ -303,19 +587,26 @@ std::optional<RegexMatch> Regex::find(std::string_view text) const {
 }
 
 Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes) {
-  const Spelled spelled = UnicodeClasses(pattern).spell();
-  int code = 0;
-  std::unique_ptr<pcre2_code, CodeFree> compiled(compile_text(spelled.text, code));
-  if (!compiled || spelled.check_written) {
-    int written_code = 0;
-    if (!std::unique_ptr<pcre2_code, CodeFree>(compile_text(pattern, written_code))) {
-      code = written_code;
-      compiled.reset();
-    }
+  std::string spelled;
+  try {
+    spelled = Renderer(pattern.size()).render(Parser(pattern).parse());
+  } catch (Refusal& refused) {
+    return unexpected(std::move(refused.message));
   }
+  // The syntax is checked, so only one of the engine's limits can refuse the spelled text: the
+  // written text tells whether the pattern is past it as written or only once spelled.
+  int code = 0;
+  std::unique_ptr<pcre2_code, CodeFree> compiled(compile_text(spelled, code));
   if (!compiled) {
     if (code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
-    return unexpected(error_text(code));
+    int written_code = 0;
+    if (!std::unique_ptr<pcre2_code, CodeFree>(compile_text(pattern, written_code))) {
+      if (written_code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
+      return unexpected(error_text(written_code));
+    }
+    return unexpected(
+        R"(the pattern is past the engine's limits once \w, \s and \b are spelled by Unicode's sets: )" +
+        error_text(code));
   }
   Regex regex(compiled.release(), pattern);
   if (const std::size_t size = regex.compiled_size(); size > max_compiled_bytes)

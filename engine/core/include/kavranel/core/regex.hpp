@@ -6,6 +6,22 @@
 // or the text's end. "(?i)" folds case by Unicode rules, "." matches any character but a line
 // feed and "$" matches only at the very end of the text. The pattern text is kept as written.
 // Subject texts are UTF-8; a byte sequence that is not well-formed never matches a character class.
+//
+// The patterns accepted are UTF-8 texts of this dialect, and nothing else:
+//   - a character stands for itself, blanks and "#" included, except \ ^ $ . [ ] ( ) | ? * + { };
+//   - escapes: \d \D \w \W \s \S \b \B; \n \r \t \f; \xhh (two hex digits) and \x{h...} (a code
+//     point, no surrogate); "\" before ASCII punctuation for the character itself;
+//   - "." any character but a line feed, "^" the text's start, "$" its end;
+//   - classes [...] and [^...] of characters, ranges a-z in order, and the six class escapes (not
+//     \b or \B); a "-" stands for itself only first or last, "]" and "[" are written \] and \[;
+//   - groups (...) (capturing) and (?:...), nested up to 250 deep; (?i) turns case folding on to
+//     the end of its group, (?i:...) within it; alternatives a|b, empty ones too;
+//   - repeats ? * + {n} {n,} {n,m} (counts up to 65535), each lazy with a "?" after it, on a
+//     character, an escape, a class, "." or a group.
+// Everything else (other escapes, look-arounds, back-references, named groups, other options,
+// possessive repeats, a repeat of a repeat or of "^", "$", \b, \B, (?i), POSIX classes, verbs)
+// is refused with a message that names what is not supported. Every accepted pattern is also the
+// engine's (PCRE2) syntax, with the same meaning but for the Unicode classes above.
 
 #include <cstddef>
 #include <memory>
@@ -52,8 +68,10 @@ class Regex {
 
 inline constexpr std::size_t kNoCompiledSizeLimit = static_cast<std::size_t>(-1);
 
-// Compiles the pattern on its own: the expression, or the engine's error text. A compiled form
-// larger than max_compiled_bytes is refused like a syntax error.
+// Compiles the pattern on its own: the expression, or why it is refused: a message naming what
+// the dialect does not hold, or the engine's error text where the pattern is past one of its
+// limits (saying so where only the spelled Unicode classes take it past). A compiled form larger
+// than max_compiled_bytes is refused like a syntax error.
 Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes = kNoCompiledSizeLimit);
 
 }  // namespace kavranel
