@@ -5,11 +5,11 @@
 // whether it matches, where, and where the first group is.
 
 #include "kavranel/core/regex.hpp"
+#include "kavranel/core/utf8.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,9 @@ bool is_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), 
 bool is_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
 std::string utf8(char32_t c) {
-  char buffer[U8_MAX_LENGTH];
-  std::int32_t n = 0;
-  U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(c));
-  return std::string(buffer, static_cast<std::size_t>(n));
+  std::string out;
+  utf8::append(out, c);
+  return out;
 }
 
 std::string by_number(char32_t c) { return fmt::format("\\x{{{:X}}}", static_cast<std::uint32_t>(c)); }

@@ -428,6 +428,49 @@ class Parser {
 // ---------------------------------------------------------------------------------------------
 // Writing the engine's pattern from the tree, the class escapes by Unicode's sets
 
+// A character as the engine reads it in a class or out: letters, digits and other text as they
+// are, ASCII punctuation escaped, blanks and controls by number.
+void append_character(std::string& to, char32_t c) {
+  if (c < 0x80 && is_ascii_alnum(static_cast<char>(c))) {
+    to += static_cast<char>(c);
+  } else if (c < 0x80 && is_ascii_punct(static_cast<char>(c))) {
+    to += '\\';
+    to += static_cast<char>(c);
+  } else if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    fmt::format_to(std::back_inserter(to), "\\x{{{:X}}}", static_cast<std::uint32_t>(c));
+  } else {
+    utf8::append(to, c);
+  }
+}
+
+// A class escape outside a class. "\d", "\D" and the two property escapes of "\s" and "\S" stand
+// in a class as they are too.
+void append_class_escape(std::string& to, ClassEscape e) {
+  switch (e) {
+    case ClassEscape::Digit: to += R"(\d)"; break;
+    case ClassEscape::NotDigit: to += R"(\D)"; break;
+    case ClassEscape::Word: to += kWord; break;
+    case ClassEscape::NotWord: to += kNotWord; break;
+    case ClassEscape::Space: to += kSpace; break;
+    case ClassEscape::NotSpace: to += kNotSpace; break;
+  }
+}
+
+// A member of a class other than "\W", as it stands inside the brackets.
+void append_class_member(std::string& to, const ClassItem& item) {
+  if (!item.escape) {
+    append_character(to, item.first);
+    if (item.last != item.first) {
+      to += '-';
+      append_character(to, item.last);
+    }
+  } else if (item.escape == ClassEscape::Word) {
+    to += kWordSet;
+  } else {
+    append_class_escape(to, *item.escape);
+  }
+}
+
 class Renderer {
  public:
   explicit Renderer(std::size_t size_hint) { out_.reserve(size_hint + 256); }
@@ -448,40 +491,13 @@ class Renderer {
     }
   }
 
-  // A character as the engine reads it in a class or out: letters, digits and other text as
-  // they are, ASCII punctuation escaped, blanks and controls by number.
-  void character(char32_t c) {
-    if (c < 0x80 && is_ascii_alnum(static_cast<char>(c))) {
-      out_ += static_cast<char>(c);
-    } else if (c < 0x80 && is_ascii_punct(static_cast<char>(c))) {
-      out_ += '\\';
-      out_ += static_cast<char>(c);
-    } else if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      fmt::format_to(std::back_inserter(out_), "\\x{{{:X}}}", static_cast<std::uint32_t>(c));
-    } else {
-      char buffer[U8_MAX_LENGTH];
-      std::int32_t n = 0;
-      U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(c));
-      out_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  void atom(const Literal& l) { character(l.c); }
+  void atom(const Literal& l) { append_character(out_, l.c); }
   void atom(const AnyChar&) { out_ += '.'; }
   void atom(const TextStart&) { out_ += '^'; }
   void atom(const TextEnd&) { out_ += '$'; }
   void atom(const CaselessFromHere&) { out_ += "(?i)"; }
   void atom(const WordBoundary& b) { out_ += b.negated ? kNotBoundary : kBoundary; }
-  void atom(ClassEscape e) {
-    switch (e) {
-      case ClassEscape::Digit: out_ += R"(\d)"; break;
-      case ClassEscape::NotDigit: out_ += R"(\D)"; break;
-      case ClassEscape::Word: out_ += kWord; break;
-      case ClassEscape::NotWord: out_ += kNotWord; break;
-      case ClassEscape::Space: out_ += kSpace; break;
-      case ClassEscape::NotSpace: out_ += kNotSpace; break;
-    }
-  }
+  void atom(ClassEscape e) { append_class_escape(out_, e); }
   void atom(const std::unique_ptr<Group>& g) {
     out_ += g->kind == GroupKind::Capturing ? "(" : g->kind == GroupKind::Plain ? "(?:" : "(?i:";
     alternatives(g->body);
@@ -500,7 +516,7 @@ class Renderer {
       if (item.escape == ClassEscape::NotWord) {
         not_word = true;
       } else {
-        class_member(members, item);
+        append_class_member(members, item);
       }
     }
     if (!not_word) {
@@ -512,22 +528,6 @@ class Renderer {
     } else {
       out_.append("(?:(?![").append(members).append("])").append(kWord).append(")");
     }
-  }
-
-  void class_member(std::string& to, const ClassItem& item) {
-    std::swap(to, out_);
-    if (!item.escape) {
-      character(item.first);
-      if (item.last != item.first) {
-        out_ += '-';
-        character(item.last);
-      }
-    } else if (item.escape == ClassEscape::Word) {
-      out_ += kWordSet;
-    } else {
-      atom(*item.escape);  // "\d", "\D" and the two property escapes of "\s", "\S" stand in a class as they are
-    }
-    std::swap(to, out_);
   }
 
   void repeat(const Repeat& r) {

@@ -1,11 +1,12 @@
 #pragma once
 // UTF-8 decoding, one sequence at a time, on ICU's well-formedness rules (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
+// surrogates, nothing above U+10FFFF), and encoding.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <unicode/utf8.h>
@@ -29,6 +30,14 @@ inline Step decode(std::string_view text, std::size_t at) {
   U8_NEXT(p, i, left, c);
   if (c < 0) return {std::nullopt, static_cast<std::size_t>(i)};
   return {static_cast<char32_t>(c), static_cast<std::size_t>(i)};
+}
+
+// Appends the code point, which is a Unicode scalar value (no surrogate, at most U+10FFFF).
+inline void append(std::string& to, char32_t code_point) {
+  char buffer[U8_MAX_LENGTH];
+  std::int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(code_point));
+  to.append(buffer, static_cast<std::size_t>(n));
 }
 
 }  // namespace kavranel::utf8
