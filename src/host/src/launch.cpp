@@ -19,17 +19,6 @@ constexpr std::array kOwnSettings{workaround::kNoGpuPaintingThreads};
 // Which of kOwnSettings set_own_environment() put in place; written once before any thread.
 std::array<bool, kOwnSettings.size()> set_by_program{};
 
-}  // namespace
-
-void set_own_environment() {
-  for (std::size_t i = 0; i < kOwnSettings.size(); ++i) {
-    if (std::getenv(kOwnSettings[i].name) != nullptr) continue;
-    set_by_program[i] = setenv(kOwnSettings[i].name, kOwnSettings[i].value, 0) == 0;
-  }
-}
-
-namespace {
-
 // Starts the default handler of `uri`; on failure, GIO's reason. Writes no log line.
 std::optional<std::string> launch_default_handler(const std::string& uri) {
   GAppLaunchContext* launch = g_app_launch_context_new();
@@ -46,6 +35,13 @@ std::optional<std::string> launch_default_handler(const std::string& uri) {
 }
 
 }  // namespace
+
+void set_own_environment() {
+  for (std::size_t i = 0; i < kOwnSettings.size(); ++i) {
+    if (std::getenv(kOwnSettings[i].name) != nullptr) continue;
+    set_by_program[i] = setenv(kOwnSettings[i].name, kOwnSettings[i].value, 0) == 0;
+  }
+}
 
 bool open_with_default_handler(const std::string& uri) {
   const auto failure = launch_default_handler(uri);
