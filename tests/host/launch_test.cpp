@@ -5,10 +5,13 @@
 // made once per process: the child takes the case's starting environment, makes the program's
 // settings and opens an address through the desktop's default handler, which is a fake browser
 // (a desktop entry in the case's own XDG folders) that writes down the environment it got.
+//
+// An opening that fails is logged by the opener of the page's addresses alone.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+
 #include "app/host/launch.hpp"
 #include "case_names.hpp"
 #include "files.hpp"
+#include "kavranel/core/log.hpp"
 
 namespace {
 
@@ -68,6 +74,17 @@ std::optional<std::map<std::string, std::string>> browser_environment(const fs::
   return env;
 }
 
+// The person's desktop in a child process: their own XDG folders under `root`, no display or
+// session bus to bother (nothing here needs them).
+void enter_desktop(const fs::path& root) {
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+}
+
 // Child exit codes: which step of the case failed.
 enum Step { kOpened = 0, kProgramValueWrong = 10, kOpenFailed = 11, kProgramValueLost = 12 };
 
@@ -91,15 +108,8 @@ TEST_P(BrowserEnvironment, IsTheOneTheProgramWasStartedWith) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The person's environment: their own XDG folders, a variable of their own, no display or
-    // session bus to bother (nothing here needs them).
-    setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (dir.path / "none").c_str(), 1);
+    enter_desktop(dir.path);
     setenv("KV_PERSONS_OWN", "kept as it was", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir.path / "no-bus").string()).c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
     if (c.persons) {
       setenv(kVariable, c.persons->c_str(), 1);
     } else {
@@ -144,5 +154,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PersonsValueKept", "the person's own value", "3", "3", "3"},
         Case{"PersonsValueEqualToTheProgramsKept", "the person's value, equal to the program's", "0", "0", "0"},
         Case{"PersonsEmptyValueKept", "the person's empty value", "", "", ""}));
+
+// An address that no application handles: both openers report the failure; the one the page's
+// open_url uses logs it, the one the browser sign-in uses (which answers the failure itself)
+// writes nothing.
+TEST(OpeningThatFails, IsLoggedByThePagesOpenerAlone) {
+  struct {
+    const char* name;
+    bool (*open)(const std::string&);
+    std::string log;
+  } cases[] = {
+      {"page", app::host::open_with_default_handler,
+       "[app_lib::host][WARN] could not open an address in the default application: "},
+      {"sign_in", app::host::open_with_default_handler_quietly, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    install_browser(dir.path);  // handles http and https only
+    const fs::path log_file = dir.path / "log";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      enter_desktop(dir.path);
+      std::ostringstream log;
+      kavranel::log::install({std::make_shared<spdlog::sinks::ostream_sink_mt>(log)}, kavranel::log::Level::Info);
+      const bool opened = c.open("kv-unhandled-scheme:nothing");
+      kavranel::log::uninstall();
+      spit(log_file, log.str());
+      _exit(opened ? kOpened : kOpenFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kOpenFailed);
+    const std::string log = slurp(log_file);
+    if (c.log.empty()) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      EXPECT_GT(log.size(), c.log.size() + 1) << "GIO's reason follows";
+    }
+  }
+}
 
 }  // namespace

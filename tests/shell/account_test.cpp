@@ -130,7 +130,21 @@ std::function<void(kvtest::FakeVendor&)> raw(std::string bytes) {
   return [bytes](kvtest::FakeVendor& v) { v.set_raw_reply(bytes); };
 }
 
+// The same over TLS 1.2, whose records frame what they carry in other ways than TLS 1.3's.
+std::function<void(kvtest::FakeVendor&)> raw_over_tls12(std::string bytes) {
+  return [bytes](kvtest::FakeVendor& v) {
+    v.limit_to_tls12();
+    v.set_raw_reply(bytes);
+  };
+}
+
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// A reply whose head is `lines` header lines of `line_bytes` bytes each (ending included).
+std::string large_head_reply(int lines, std::size_t line_bytes, const std::string& rest = "\r\n") {
+  std::string head = "HTTP/1.1 401 Unauthorized\r\n";
+  for (int i = 0; i < lines; ++i) head += "X-Padding: " + std::string(line_bytes - 13, 'a') + "\r\n";
+  return head + rest;
+}
 const std::string kLocked = R"({"success":false,"message":"Locked"})";
 const std::string kLockedReply =
     "HTTP/1.1 401 Unauthorized\r\nContent-Length: " + std::to_string(kLocked.size()) + "\r\n\r\n" + kLocked;
@@ -165,11 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "Cannot reach server: the server's reply was cut off"},
         Failure{"final_head_cut_off_after_interim_head", raw(kContinue + "HTTP/1.1 200 OK\r\nConte"), "", true,
                 "Cannot reach server: the server's reply was cut off"},
+        // Bytes of a status line are a reply begun: only a connection closed before any byte of a
+        // head (or after whole interim heads) brought none.
+        Failure{"status_line_cut_off", raw("HTTP/1.1 20"), "", true, "Cannot reach server: the server's reply was cut off"},
+        Failure{"status_line_cut_off_after_interim_head", raw(kContinue + "HTTP/1.1 2"), "", true,
+                "Cannot reach server: the server's reply was cut off"},
+        Failure{"closed_without_a_byte", raw(""), "", true,
+                "Cannot reach server: the server closed the connection without a reply"},
         Failure{"interim_head_only", raw(kContinue), "", true,
+                "Cannot reach server: the server closed the connection without a reply"},
+        Failure{"status_line_cut_off_over_tls12", raw_over_tls12(kContinue + "HTTP/1.1 20"), "", true,
+                "Cannot reach server: the server's reply was cut off"},
+        Failure{"interim_head_only_over_tls12", raw_over_tls12(kContinue), "", true,
                 "Cannot reach server: the server closed the connection without a reply"},
         Failure{"not_http", raw("SSH-2.0-OpenSSH_9.2\r\n"), "", true,
                 "Cannot reach server: the server's reply could not be understood"},
         Failure{"whole_reply_after_interim_heads", raw(kContinue + kContinue + kLockedReply), "", true, "Locked"},
+        // A head past the client's limits: one line of 100 KiB, or 300 KiB in all. A large head
+        // within them is read.
+        Failure{"head_line_too_large", raw(large_head_reply(1, 110 * 1024)), "", true,
+                "Cannot reach server: the server's reply head is too large"},
+        Failure{"head_too_large_in_all", raw(large_head_reply(40, 8 * 1024)), "", true,
+                "Cannot reach server: the server's reply head is too large"},
+        Failure{"head_line_too_large_over_tls12", raw_over_tls12(large_head_reply(1, 110 * 1024)), "", true,
+                "Cannot reach server: the server's reply head is too large"},
+        Failure{"large_head_within_limits",
+                raw(large_head_reply(3, 90 * 1024, "Content-Length: " + std::to_string(kLocked.size()) + "\r\n\r\n" + kLocked)),
+                "", true, "Locked"},
         Failure{"body_cut_off", raw(kLockedReply.substr(0, kLockedReply.size() - 3)), "", true,
                 "Invalid server response: the connection broke off"},
         Failure{"announced_too_large", raw("HTTP/1.1 200 OK\r\nContent-Length: 900000\r\n\r\n{"), "", true,

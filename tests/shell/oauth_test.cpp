@@ -389,13 +389,16 @@ TEST_F(BrowserSignIn, TimeLimitEndsWithTheFailureAndTouchesNothing) {
   EXPECT_EQ(kvtest::slurp(root / "orlim-kavranel" / "session.json"), session);
 }
 
+// The failure is the answer: the sign-in writes no log line of it.
 TEST_F(BrowserSignIn, BrowserThatCannotOpenAnswersAtOnceAndFreesThePort) {
   std::string url;
+  kvtest::LogCapture log;
   const auto r = oauth_login(OAuthProvider::Google, *store, [&](const std::string& u) { url = u; return false; }, options);
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.message, "Failed to open browser");
   EXPECT_FALSE(r.state.logged_in);
   EXPECT_EQ(browse(port_of(url), "x"), "");  // nothing listens any more
+  EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a whole head with a final status is the reply: the others are checks that got none.
         CheckCase{"head_cut_off", raw("HTTP/1.1 200 OK\r\nContent-Type: appl"), false, kNoUpdate,
                   "[app_lib::updater][WARN] Failed to check for updates: the server's reply was cut off"},
+        CheckCase{"status_line_cut_off", raw("HTTP/1.1 20"), false, kNoUpdate,
+                  "[app_lib::updater][WARN] Failed to check for updates: the server's reply was cut off"},
+        CheckCase{"head_line_too_large", raw("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(110 * 1024, 'a') + "\r\n\r\n"),
+                  false, kNoUpdate,
+                  "[app_lib::updater][WARN] Failed to check for updates: the server's reply head is too large"},
         CheckCase{"interim_head_only", raw(kContinue), false, kNoUpdate,
                   "[app_lib::updater][WARN] Failed to check for updates: the server closed the connection without a reply"},
         CheckCase{"not_http", raw("SSH-2.0-OpenSSH_9.2\r\n"), false, kNoUpdate,

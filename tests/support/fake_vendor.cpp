@@ -359,6 +359,10 @@ void FakeVendor::set_raw_reply(const std::string& bytes) {
   impl_->raw_reply = bytes;
 }
 
+void FakeVendor::limit_to_tls12() {
+  SSL_CTX_set_max_proto_version(impl_->tls.native_handle(), TLS1_2_VERSION);
+}
+
 void FakeVendor::set_oauth_identity(const std::string& email, const std::string& name) {
   std::lock_guard lock(impl_->mu);
   impl_->oauth_email = email;

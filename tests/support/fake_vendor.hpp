@@ -66,6 +66,9 @@ class FakeVendor {
   // Mode Raw with these bytes as every reply: a head cut off, interim heads, bytes that are not
   // HTTP. The connection is closed in order after them (TLS close_notify, then TCP).
   void set_raw_reply(const std::string& bytes);
+  // Speaks TLS 1.2 at the most from the next connection on (set it before them: the TLS settings
+  // are not locked against handshakes under way).
+  void limit_to_tls12();
   // The identity that the browser sign-in pages hand back.
   void set_oauth_identity(const std::string& email, const std::string& name);
   // A fixed reply for a path (query ignored), whatever the method and body.

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
   app::StartupOptions options;
   options.build_context = [] { return app::build_app_context(app::embedded_assets()); };
-  options.open_url = app::host::open_with_default_handler;
+  options.open_url = app::host::open_with_default_handler_quietly;
   options.make_store = [] { return std::make_shared<app::UserStore>(); };
   options.make_dispatcher = app::make_dispatcher;
 

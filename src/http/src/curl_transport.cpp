@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -52,6 +53,9 @@ struct Transfer {
   // the empty line after them. An interim head (100 Continue) is not the reply's: the next one is.
   bool head_complete = false;
   bool in_head = false;  // lines of a head have arrived, and not yet the empty line that ends it
+  std::size_t head_bytes = 0;   // the bytes of the head lines curl handed over, interim heads included
+  std::size_t reply_bytes = 0;  // the bytes of the reply that the secure connection brought, at most
+  std::size_t record_length = 0;  // of the TLS record being read
   bool too_large = false;
   std::size_t max_bytes = 0;
   const std::string* extra_ca = nullptr;
@@ -106,15 +110,36 @@ bool connected(const Transfer& t) {
   return curl_easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &at) == CURLE_OK && at > 0;
 }
 
+// The bytes that came before the reply's head was whole and that curl has not handed over as a
+// line: the start of a head line that never ended, or one that it refused as too long.
+std::size_t unread_head_bytes(const Transfer& t) {
+  return t.reply_bytes > t.head_bytes ? t.reply_bytes - t.head_bytes : 0;
+}
+
+// curl refuses a head line of CURL_MAX_HTTP_HEADER bytes or more with its out-of-memory code, and
+// heads longer than this in all with a receive error.
+constexpr std::size_t kCurlMaxHeadBytes = 300 * 1024;
+
+// curl gave up reading a head that passed its limits. The error codes alone are those of a real
+// shortage of memory and of a broken connection: only the bytes that came tell them apart.
+bool head_too_large(CURLcode rc, const Transfer& t) {
+  if (t.head_complete) return false;
+  if (rc == CURLE_OUT_OF_MEMORY) return unread_head_bytes(t) >= CURL_MAX_HTTP_HEADER;
+  if (rc == CURLE_RECV_ERROR) return t.reply_bytes > kCurlMaxHeadBytes;
+  return false;
+}
+
 // A short text for the person, who reads it after "Cannot reach server: " or "Invalid server
 // response: ". curl's own wording names its internals, so it never reaches the page.
 std::string describe(CURLcode rc, const Transfer& t, const HttpSettings& s) {
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return "the reply is larger than " + std::to_string(s.max_reply_bytes) + " bytes";
+  if (head_too_large(rc, t)) return "the server's reply head is too large";
   if (rc == CURLE_OK || rc == CURLE_GOT_NOTHING) {
-    // The connection ended before the reply's head was whole: inside a head, or before any (or
-    // after interim ones only).
-    return t.in_head ? "the server's reply was cut off" : "the server closed the connection without a reply";
+    // The connection ended before the reply's head was whole: inside a head, its lines or the
+    // start of one, or before any byte of a head (or after whole interim ones only).
+    return t.in_head || unread_head_bytes(t) > 0 ? "the server's reply was cut off"
+                                                 : "the server closed the connection without a reply";
   }
   switch (rc) {
     case CURLE_ABORTED_BY_CALLBACK: return "the request was cancelled";
@@ -149,6 +174,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::string_view line(data, size * n);
   if (t->head_complete) return size * n;  // trailers
+  t->head_bytes += line.size();
   const bool head_ends = line == "\r\n" || line == "\n";
   t->in_head = !head_ends;
   if (head_ends) {
@@ -159,9 +185,50 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-// Adds the extra CA file to the trust store that curl has already filled with the system's.
+// The bytes that a TLS record of `length` bytes adds around what it carries, at least: the
+// authentication tag (16 bytes with each suite OpenSSL offers by default), in TLS 1.3 also the
+// byte of the inner content type, in TLS 1.2 the explicit nonce of AES-GCM and AES-CCM. What a
+// record carries is therefore counted exactly without padding, and never counted short.
+std::size_t record_overhead(const SSL* ssl) {
+  if (SSL_version(ssl) >= TLS1_3_VERSION) return 17;
+  const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl);
+  if (cipher && SSL_CIPHER_is_aead(cipher) && SSL_CIPHER_get_cipher_nid(cipher) != NID_chacha20_poly1305) return 24;
+  return 16;
+}
+
+// HTTP/2 frames its heads: its bytes are not head lines to set against those curl hands over.
+bool speaks_http2(const SSL* ssl) {
+  const unsigned char* protocol = nullptr;
+  unsigned int length = 0;
+  SSL_get0_alpn_selected(ssl, &protocol, &length);
+  return std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2";
+}
+
+// OpenSSL's report of each TLS record read: the reply's bytes are those of the application-data
+// records of HTTP/1. curl hands a head over only line by line, so this is where the bytes of a line
+// that never ends, or that is too long for curl, are seen. In TLS 1.3 every record passes as
+// application data on the wire; the type it really carries follows once it is decrypted.
+void on_tls_message(int write_p, int, int content_type, const void* buf, std::size_t len, SSL* ssl, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const auto* bytes = static_cast<const unsigned char*>(buf);
+  if (write_p || !t) return;
+  if (content_type == SSL3_RT_HEADER && len >= 5) {
+    t->record_length = static_cast<std::size_t>(bytes[3]) << 8 | bytes[4];
+    if (bytes[0] != SSL3_RT_APPLICATION_DATA || SSL_version(ssl) >= TLS1_3_VERSION) return;
+  } else if (content_type != SSL3_RT_INNER_CONTENT_TYPE || len < 1 || bytes[0] != SSL3_RT_APPLICATION_DATA) {
+    return;
+  }
+  if (speaks_http2(ssl)) return;
+  const std::size_t overhead = record_overhead(ssl);
+  if (t->record_length > overhead) t->reply_bytes += t->record_length - overhead;
+}
+
+// Adds the extra CA file to the trust store that curl has already filled with the system's, and
+// has OpenSSL report the records it reads.
 CURLcode on_ssl_ctx(CURL*, void* ssl_ctx, void* user) {
-  const auto* t = static_cast<Transfer*>(user);
+  auto* t = static_cast<Transfer*>(user);
+  SSL_CTX_set_msg_callback(static_cast<SSL_CTX*>(ssl_ctx), on_tls_message);
+  SSL_CTX_set_msg_callback_arg(static_cast<SSL_CTX*>(ssl_ctx), t);
   if (!t->extra_ca || t->extra_ca->empty()) return CURLE_OK;
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
   if (X509_STORE_load_file(store, t->extra_ca->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;

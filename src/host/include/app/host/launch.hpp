@@ -13,7 +13,10 @@ void set_own_environment();
 
 // Opens a URL with the desktop's default handler (GIO), never through a shell. The handler gets
 // the environment the program was started with: the variables set_own_environment() put in
-// place are left out, a value the person had set is handed on.
+// place are left out, a value the person had set is handed on. A failure is logged at Warn.
 bool open_with_default_handler(const std::string& uri);
+
+// The same, writing no log line: for a caller that answers the failure itself.
+bool open_with_default_handler_quietly(const std::string& uri);
 
 }  // namespace app::host
