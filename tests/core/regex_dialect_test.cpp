@@ -1,8 +1,14 @@
 // compile_regex against a reference: patterns generated from a grammar of the accepted dialect,
 // each written as a user writes it and, separately, as a plain PCRE2 pattern whose class escapes
 // are explicit lists of the test alphabet's characters, decided by ICU. The texts are over that
-// alphabet only, so the lists are exactly Unicode's classes there. Both must agree on every text:
-// whether it matches, where, and where the first group is.
+// alphabet, with some bytes that are not well-formed UTF-8 among them, so the lists are exactly
+// Unicode's classes there. Both must agree on every text: whether it matches, where, and where
+// the first group is.
+//
+// The reference leaves none of the search to the engine: the test itself splits the text into its
+// well-formed stretches and tries each place a match may start, in order, anchored there, on the
+// stretch alone. So neither the engine's reading of where a pattern can start (anchoring, first
+// characters, shortest length) nor its own handling of ill-formed bytes takes part in it.
 
 #include "kavranel/core/regex.hpp"
 #include "kavranel/core/utf8.hpp"
@@ -10,15 +16,18 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +45,40 @@ const std::vector<char32_t> kAlphabet{
     0x200B,  U' ',    U'\n',   U'-',    U'.',    U'!',    U'(',    U'$',    U'[',    U']',   U'^',
     U'\\',   U'{',    U'|',    U'?',    U'*',    U'#',
 };
+
+// Ill-formed sequences: a lone continuation byte, bytes never used, cut-off sequences, a
+// surrogate, an overlong form and a code point past U+10FFFF.
+const std::vector<std::string_view> kIllFormed{
+    "\x80", "\xBF", "\xFF", "\xFE", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xED\xA0\x80", "\xC0\xAF",
+    "\xF4\x90\x80\x80",
+};
+
+// The text's pieces: each well-formed character, and each ill-formed part as ICU delimits it.
+struct Piece {
+  std::size_t start, length;
+  std::optional<char32_t> code_point;
+};
+
+std::vector<Piece> pieces(std::string_view text) {
+  std::vector<Piece> out;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(p, i, n, c);
+    out.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(i - start),
+                   c < 0 ? std::nullopt : std::optional<char32_t>(static_cast<char32_t>(c))});
+  }
+  return out;
+}
+
+bool characters_within_alphabet(std::string_view text) {
+  for (const Piece& piece : pieces(text))
+    if (piece.code_point && std::find(kAlphabet.begin(), kAlphabet.end(), *piece.code_point) == kAlphabet.end())
+      return false;
+  return true;
+}
 
 bool is_word(char32_t c) {
   const auto u = static_cast<UChar32>(c);
@@ -103,24 +146,61 @@ class Grammar {
     return out;
   }
 
+  // A text with bytes that are not well-formed UTF-8 among the characters, first and last too.
+  // (A cut-off sequence and a lone continuation byte after it may make a character outside the
+  // alphabet: such a text is drawn again.)
+  std::string ill_formed_text() {
+    while (true) {
+      std::string out;
+      const std::size_t n = 1 + pick(10);
+      for (std::size_t k = 0; k < n; ++k)
+        out += chance(30) ? std::string(kIllFormed[pick(kIllFormed.size())]) : utf8(kAlphabet[pick(kAlphabet.size())]);
+      if (characters_within_alphabet(out)) return out;
+    }
+  }
+
  private:
   std::size_t pick(std::size_t n) { return rng_() % n; }
   bool chance(std::size_t percent) { return pick(100) < percent; }
   char32_t any_char() { return kAlphabet[pick(kAlphabet.size())]; }
 
+  // Within a group a branch now and then begins with "^", empty branches beside it, the shape
+  // that the engine once took for an anchored pattern under a zero repeat.
   Pair alternatives(int depth) {
-    Pair out = sequence(depth);
+    Pair out = branch(depth);
     while (chance(depth == 0 ? 30 : 25)) {
       out += Pair{"|", "|"};
-      out += sequence(depth);
+      out += branch(depth);
     }
     return out;
   }
 
+  Pair branch(int depth) {
+    Pair out;
+    if (depth > 0 && chance(15)) out = {"^", "^"};
+    out += sequence(depth);
+    return out;
+  }
+
+  // A pattern now and then begins with a group repeated zero times, where the engine looks for
+  // what anchors a pattern.
   Pair sequence(int depth) {
     Pair out;
+    if (depth == 0 && chance(10)) {
+      out += group(depth);
+      const std::string zero = chance(50) ? "{0}" : "{0,0}";
+      out += Pair{zero, zero};
+    }
     const std::size_t n = pick(depth == 0 ? 5 : 4);
     for (std::size_t k = 0; k < n; ++k) out += item(depth);
+    return out;
+  }
+
+  Pair group(int depth) {
+    const char* open = std::array{"(", "(?:", "(?i:"}[pick(3)];
+    Pair out{open, open};
+    out += alternatives(depth + 1);
+    out += Pair{")", ")"};
     return out;
   }
 
@@ -166,10 +246,7 @@ class Grammar {
     } else if (kind < 82 || depth >= 3) {
       out = bracket();
     } else {
-      const char* open = std::array{"(", "(?:", "(?i:"}[pick(3)];
-      out = {open, open};
-      out += alternatives(depth + 1);
-      out += Pair{")", ")"};
+      out = group(depth);
     }
     if (chance(40)) out += repeat();
     return out;
@@ -212,7 +289,8 @@ class Grammar {
 
   Pair repeat() {
     std::string r;
-    switch (pick(6)) {
+    switch (pick(7)) {
+      case 6: r = chance(50) ? "{0}" : "{0,0}"; break;
       case 0: r = "?"; break;
       case 1: r = "*"; break;
       case 2: r = "+"; break;
@@ -238,8 +316,9 @@ struct DataFree {
 };
 using Code = std::unique_ptr<pcre2_code, CodeFree>;
 
-// The same options and line end as compile_regex; Unicode mode plays no part as the reference
-// holds no class escapes.
+// The same line end and "$" as compile_regex; Unicode mode plays no part as the reference holds no
+// class escapes. It is only ever matched on well-formed UTF-8, anchored where the test says, and
+// with none of the engine's shortcuts from what a match must start or end with.
 Code compile_reference(const std::string& pattern) {
   static pcre2_compile_context* const context = [] {
     pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
@@ -249,7 +328,7 @@ Code compile_reference(const std::string& pattern) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   return Code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                            PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF, &error, &offset, context));
+                            PCRE2_UTF | PCRE2_DOLLAR_ENDONLY | PCRE2_NO_START_OPTIMIZE, &error, &offset, context));
 }
 
 // Offsets of the whole match and of the first group (nullopt where it took no part).
@@ -258,6 +337,16 @@ struct Found {
   std::optional<std::pair<std::size_t, std::size_t>> group;
   bool operator==(const Found&) const = default;
 };
+
+// The text with every byte outside printable ASCII by number, for a failure's message.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c >= ' ' && c < 0x7F) out += c;
+    else out += fmt::format("\\x{:02X}", static_cast<unsigned char>(c));
+  }
+  return out;
+}
 
 std::string describe(const std::optional<Found>& f) {
   if (!f) return "no match";
@@ -272,15 +361,42 @@ struct ReferenceMatch {
   bool limit = false;
 };
 
+// An ill-formed part of the text is matched by nothing, and no match or look-around reaches over
+// it: matching within a well-formed stretch alone, where "^" and "$" hold only at the text's own
+// ends, means just that. A match starts at the first place where the pattern matches, anchored:
+// before a character, an ill-formed part or the text's end, as the engine has it: ill-formed
+// parts side by side are one barrier, with no place between them, and the bytes that continue a
+// sequence at the text's start are taken as the end of a character cut off: no place lies before
+// or among them.
 ReferenceMatch match_reference(pcre2_code* code, const std::string& text) {
   std::unique_ptr<pcre2_match_data, DataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
-  if (rc == PCRE2_ERROR_NOMATCH) return {};
-  if (rc < 0) return {std::nullopt, true};
-  const PCRE2_SIZE* v = pcre2_get_ovector_pointer(data.get());
-  Found f{v[0], v[1], std::nullopt};
-  if (rc >= 2 && v[2] != PCRE2_UNSET) f.group = std::pair<std::size_t, std::size_t>(v[2], v[3]);
-  return {f, false};
+  const std::vector<Piece> all = pieces(text);
+  std::size_t cut_off = 0;
+  while (cut_off < text.size() && (static_cast<unsigned char>(text[cut_off]) & 0xC0) == 0x80) ++cut_off;
+  std::size_t stretch = 0;  // the first piece of the well-formed stretch the place lies in
+  for (std::size_t k = 0; k <= all.size(); ++k) {
+    const std::size_t at = k < all.size() ? all[k].start : text.size();
+    if (k > 0 && !all[k - 1].code_point) stretch = k;
+    if (at < cut_off) continue;
+    const bool between_ill_formed =
+        k > 0 && k < all.size() && !all[k].code_point && !all[k - 1].code_point && all[k - 1].start >= cut_off;
+    if (between_ill_formed) continue;
+    std::size_t end = k;
+    while (end < all.size() && all[end].code_point) ++end;
+    const std::size_t from = stretch < all.size() ? all[stretch].start : text.size();
+    const std::size_t to = end < all.size() ? all[end].start : text.size();
+    const std::uint32_t options =
+        PCRE2_ANCHORED | (from > 0 ? PCRE2_NOTBOL : 0) | (to < text.size() ? PCRE2_NOTEOL : 0);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data() + from), to - from, at - from,
+                               options, data.get(), nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) continue;
+    if (rc < 0) return {std::nullopt, true};
+    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(data.get());
+    Found f{from + v[0], from + v[1], std::nullopt};
+    if (rc >= 2 && v[2] != PCRE2_UNSET) f.group = std::pair<std::size_t, std::size_t>(from + v[2], from + v[3]);
+    return {f, false};
+  }
+  return {};
 }
 
 std::optional<Found> match_ours(const Regex& re, const std::string& text) {
@@ -301,6 +417,9 @@ TEST(RegexDialect, GeneratedPatternsMatchAsTheirReference) {
   for (int k = 0; k < 40; ++k) texts.push_back(grammar.text());
   texts.push_back("");
   texts.push_back("\xCC\x81" "a\xE2\x80\x8D" "b \xC2\xB2_\xE2\x80\xBF" "7");
+  for (int k = 0; k < 24; ++k) texts.push_back(grammar.ill_formed_text());
+  for (const char* ill : {"\xFF" "b", "\x80" "abk", "a\n\xFF" "b", "ab\xFF", "\xE2\x82" "a\xC0\xAF" "b\xF0\x9F\x98"})
+    texts.push_back(ill);
   // Long runs of one non-word character: a class that takes such a character two ways backtracks
   // exponentially on them, and a match limit reached is a match missed.
   for (const char* run : {".", "-", "!", " ", "\xC2\xB2"}) {
@@ -326,7 +445,7 @@ TEST(RegexDialect, GeneratedPatternsMatchAsTheirReference) {
       ++compared;
       if (got != expected.found) {
         ++disagreements;
-        ADD_FAILURE() << p.written << " on \"" << text << "\": " << describe(got) << ", the reference "
+        ADD_FAILURE() << printable(p.written) << " on \"" << printable(text) << "\": " << describe(got) << ", the reference "
                       << describe(expected.found) << "\n  reference: " << p.reference;
       }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,75 @@ TEST(Regex, ClassEscapesKeepTheirPlaceInTheSyntax) {
   EXPECT_EQ(groups->whole, "a 17");
   EXPECT_EQ(groups->group, "a");
   EXPECT_EQ(compiled(R"((\w)\b(?:\s)([\W\d])(\S))").capture_count(), 3u);
+}
+
+// Where a match is found, and the first group's text; nullopt where there is none.
+struct Found {
+  const char* pattern;
+  std::string text;
+  std::optional<std::size_t> at;
+  std::string whole;
+  std::optional<std::string> group;
+};
+
+void expect_found(const std::vector<Found>& cases) {
+  for (const Found& c : cases) {
+    const auto m = compiled(c.pattern).find(c.text);
+    const std::optional<std::size_t> at =
+        m ? std::optional<std::size_t>(static_cast<std::size_t>(m->whole.data() - c.text.data())) : std::nullopt;
+    EXPECT_EQ(at, c.at) << c.pattern << " on " << c.text;
+    if (!m || !c.at) continue;
+    EXPECT_EQ(m->whole, c.whole) << c.pattern << " on " << c.text;
+    EXPECT_EQ(m->group ? std::optional<std::string>(m->group) : std::nullopt, c.group) << c.pattern << " on " << c.text;
+  }
+}
+
+// An ill-formed byte is matched by nothing, "." included, and a match may start right after it:
+// a pattern that begins with ".*" is not held to the text's start and the starts of its lines.
+TEST(Regex, MatchesStartAfterBytesThatAreNotUtf8) {
+  expect_found({
+      {R"(.*b)", "\xFF" "b", 1, "b", std::nullopt},
+      {R"(.*b)", "a\xFF" "b", 2, "b", std::nullopt},
+      {R"(.*)", "\x80" "abc", 1, "abc", std::nullopt},  // bytes that continue a character cut off before the text
+      {R"(.*?c)", "\xFE" "abc", 1, "abc", std::nullopt},
+      {R"((.*)b)", "\xFF" "ab", 1, "ab", "a"},
+      {R"((?:.*a|^b))", "\xFF" "a", 1, "a", std::nullopt},
+      {R"((?i).*B)", "\xC3" "b", 1, "b", std::nullopt},
+      {R"((?:(.+)|^)x)", "\xFF\xFF" "ax", 2, "ax", "a"},
+      {R"(.{2,}c)", "\xE2\x82" "abc", 2, "abc", std::nullopt},
+      {R"(.*b)", "a\n\xFF" "b", 3, "b", std::nullopt},
+      {R"(.*b)", "\xFF" "a", std::nullopt, "", std::nullopt},
+      {R"(^.*b)", "\xFF" "b", std::nullopt, "", std::nullopt},  // "^" still holds only at the start
+      {R"(\w.*)", "\xFF" "ab", 1, "ab", std::nullopt},
+      // The text's end counts after an ill-formed byte as well.
+      {R"($)", "ab\xFF", 3, "", std::nullopt},
+      {R"(a*$)", "a\xC3", 2, "", std::nullopt},
+      {R"(\B$)", "a\xFF\xFF", 3, "", std::nullopt},
+      {R"(b$)", "b\xFF", std::nullopt, "", std::nullopt},
+      {R"(^)", "\x80" "a", std::nullopt, "", std::nullopt},  // no text's start before a cut-off character
+  });
+}
+
+// An item repeated zero times matches the empty text, whatever it holds, and its groups keep their
+// numbers without ever being set; a "^" within it anchors nothing.
+TEST(Regex, ItemsRepeatedZeroTimesMatchTheEmptyText) {
+  expect_found({
+      {R"((?:|^a){0}b)", "xb", 1, "b", std::nullopt},
+      {R"((?:c|^a){0}b)", "xb", 1, "b", std::nullopt},
+      {R"((?:|^a){0,0}b)", "xb", 1, "b", std::nullopt},
+      {R"((?:|^a){0}?b)", "xb", 1, "b", std::nullopt},
+      {R"((?:(?:|^a){0})b)", "xb", 1, "b", std::nullopt},
+      {R"((?:|(?:^a)){0}b|^c)", "xb", 1, "b", std::nullopt},
+      {R"((|^a){0}(b))", "xb", 1, "b", std::nullopt},   // the first group is the one never set
+      {R"(((?:|^a){0})b)", "xb", 1, "b", ""},
+      {R"((?i)(?:|^a){0}B)", "xb", 1, "b", std::nullopt},
+      {R"(a{0}b)", "ab", 1, "b", std::nullopt},
+      {R"(x(?:ab){0}y)", "xaby xy", 5, "xy", std::nullopt},
+      {R"((?:(a)(?:(b)|^c)){0}(d))", "xd", 1, "d", std::nullopt},
+      {R"((?:|^a){0}$)", "xb", 2, "", std::nullopt},
+  });
+  EXPECT_EQ(compiled(R"((|^a){0}(b))").capture_count(), 2u);
+  EXPECT_EQ(compiled(R"((?:(a)(?:(b)|^c)){0}(d))").capture_count(), 3u);
 }
 
 TEST(Regex, FindGivesTheMatchAndTheFirstGroup) {

@@ -22,6 +22,12 @@ namespace {
 // Unicode mode for the pattern and its classes, "$" at the very end only, and a subject that is
 // not well-formed UTF-8 is matched safely instead of being refused.
 constexpr std::uint32_t kOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF;
+// With a subject that is not well-formed, the engine (10.42) misses matches of a pattern that
+// begins with ".*": it takes such a pattern to start only at the text's start or after a line
+// feed, but "." stops at an ill-formed byte, after which a match may start too. This turns that
+// shortcut off; it is given only to patterns that may begin with a ".", so that every other
+// pattern keeps the start information (first character, start set, anchoring) it had.
+constexpr std::uint32_t kMayBeginWithDotOptions = PCRE2_NO_DOTSTAR_ANCHOR;
 
 // A line feed is the only line end, whatever the library's build default is.
 pcre2_compile_context* compile_context() {
@@ -426,6 +432,54 @@ class Parser {
 };
 
 // ---------------------------------------------------------------------------------------------
+// What the tree holds, for the engine's options and for items repeated zero times
+
+const Group* group_of(const Item& item) {
+  const auto* g = std::get_if<std::unique_ptr<Group>>(&item.atom);
+  return g ? g->get() : nullptr;
+}
+
+bool never_taken(const Item& item) { return item.repeat && item.repeat->max == 0; }
+
+bool may_be_empty(const Alternatives& alts);
+
+// Whether the item can match the empty text, so that what follows it may begin a match too.
+bool may_be_empty(const Item& item) {
+  if (item.repeat && item.repeat->min == 0) return true;
+  if (const Group* g = group_of(item)) return may_be_empty(g->body);
+  return std::holds_alternative<TextStart>(item.atom) || std::holds_alternative<TextEnd>(item.atom) ||
+         std::holds_alternative<CaselessFromHere>(item.atom) || std::holds_alternative<WordBoundary>(item.atom);
+}
+
+bool may_be_empty(const Alternatives& alts) {
+  return std::any_of(alts.begin(), alts.end(), [](const Sequence& seq) {
+    return std::all_of(seq.begin(), seq.end(), [](const Item& item) { return may_be_empty(item); });
+  });
+}
+
+// Whether a "." may be the first character a match takes: first in a branch, within groups or
+// after items that can match nothing.
+bool may_begin_with_dot(const Alternatives& alts) {
+  for (const Sequence& seq : alts) {
+    for (const Item& item : seq) {
+      if (never_taken(item)) continue;
+      if (std::holds_alternative<AnyChar>(item.atom)) return true;
+      if (const Group* g = group_of(item); g && may_begin_with_dot(g->body)) return true;
+      if (!may_be_empty(item)) break;
+    }
+  }
+  return false;
+}
+
+std::size_t capture_groups(const Alternatives& alts) {
+  std::size_t n = 0;
+  for (const Sequence& seq : alts)
+    for (const Item& item : seq)
+      if (const Group* g = group_of(item)) n += (g->kind == GroupKind::Capturing) + capture_groups(g->body);
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Writing the engine's pattern from the tree, the class escapes by Unicode's sets
 
 // A character as the engine reads it in a class or out: letters, digits and other text as they
@@ -485,10 +539,27 @@ class Renderer {
     for (std::size_t k = 0; k < alts.size(); ++k) {
       if (k) out_ += '|';
       for (const Item& item : alts[k]) {
+        if (never_taken(item)) {
+          placeholder(item);
+          continue;
+        }
         std::visit([this](const auto& a) { atom(a); }, item.atom);
         if (item.repeat) repeat(*item.repeat);
       }
     }
+  }
+
+  // An item repeated zero times matches the empty text and sets none of its groups. The engine
+  // (10.42) may take a whole pattern to be anchored at the text's start when such a group has a
+  // branch beginning with "^", so the item is written as nothing, or, where it holds groups, as
+  // that many empty groups repeated zero times, which keep the numbers of the groups after it.
+  void placeholder(const Item& item) {
+    const Group* g = group_of(item);
+    const std::size_t groups = g ? (g->kind == GroupKind::Capturing) + capture_groups(g->body) : 0;
+    if (groups == 0) return;
+    out_ += "(?:";
+    for (std::size_t k = 0; k < groups; ++k) out_ += "()";
+    out_ += "){0}";
   }
 
   void atom(const Literal& l) { append_character(out_, l.c); }
@@ -543,9 +614,9 @@ class Renderer {
   std::string out_;
 };
 
-pcre2_code* compile_text(std::string_view text, int& code) {
+pcre2_code* compile_text(std::string_view text, std::uint32_t options, int& code) {
   PCRE2_SIZE offset = 0;
-  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), kOptions, &code, &offset,
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &code, &offset,
                        compile_context());
 }
 
@@ -573,11 +644,30 @@ std::size_t Regex::compiled_size() const {
   return n;
 }
 
+namespace {
+
+// Whether the text ends in a byte sequence that is not well-formed UTF-8.
+bool ends_ill_formed(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t last = text.size() - 1;  // where the last character would begin
+  while (last > 0 && text.size() - last < 4 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80) --last;
+  const utf8::Step step = utf8::decode(text, last);
+  return !step.code_point || last + step.length != text.size();
+}
+
+}  // namespace
+
 std::optional<RegexMatch> Regex::find(std::string_view text) const {
   std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
   if (!data) throw std::bad_alloc();
-  const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                             data.get(), nullptr);
+  const auto match_from = [&](std::size_t start) {
+    return pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data.get(),
+                       nullptr);
+  };
+  int rc = match_from(0);
+  // The engine (10.42) tries no match at the end of a text that ends in an ill-formed sequence,
+  // where one that is empty may still be found ("$", "a*$"): tried there on its own.
+  if (rc == PCRE2_ERROR_NOMATCH && ends_ill_formed(text)) rc = match_from(text.size());
   if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
   if (rc < 0) return std::nullopt;  // no match, or a match limit reached
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -588,19 +678,22 @@ std::optional<RegexMatch> Regex::find(std::string_view text) const {
 
 Result<Regex> compile_regex(std::string_view pattern, std::size_t max_compiled_bytes) {
   std::string spelled;
+  std::uint32_t options = kOptions;
   try {
-    spelled = Renderer(pattern.size()).render(Parser(pattern).parse());
+    const Alternatives tree = Parser(pattern).parse();
+    if (may_begin_with_dot(tree)) options |= kMayBeginWithDotOptions;
+    spelled = Renderer(pattern.size()).render(tree);
   } catch (Refusal& refused) {
     return unexpected(std::move(refused.message));
   }
   // The syntax is checked, so only one of the engine's limits can refuse the spelled text: the
   // written text tells whether the pattern is past it as written or only once spelled.
   int code = 0;
-  std::unique_ptr<pcre2_code, CodeFree> compiled(compile_text(spelled, code));
+  std::unique_ptr<pcre2_code, CodeFree> compiled(compile_text(spelled, options, code));
   if (!compiled) {
     if (code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
     int written_code = 0;
-    if (!std::unique_ptr<pcre2_code, CodeFree>(compile_text(pattern, written_code))) {
+    if (!std::unique_ptr<pcre2_code, CodeFree>(compile_text(pattern, options, written_code))) {
       if (written_code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
       return unexpected(error_text(written_code));
     }

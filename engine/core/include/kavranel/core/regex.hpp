@@ -5,7 +5,11 @@
 // punctuation or a joiner (ZWNJ, ZWJ), and "\b" lies where a word character meets anything else
 // or the text's end. "(?i)" folds case by Unicode rules, "." matches any character but a line
 // feed and "$" matches only at the very end of the text. The pattern text is kept as written.
-// Subject texts are UTF-8; a byte sequence that is not well-formed never matches a character class.
+// Subject texts are UTF-8; a byte sequence that is not well-formed is matched by nothing, not even
+// "." or a negated class, and no match reaches over it, but one may begin right after it, and the
+// text's end still counts as its end ("$" on "ab\xFF" matches there). Bytes at the very start
+// that continue a character are taken as the end of one cut off before the text: no match begins
+// before or among them, so "^" holds nowhere in such a text.
 //
 // The patterns accepted are UTF-8 texts of this dialect, and nothing else:
 //   - a character stands for itself, blanks and "#" included, except \ ^ $ . [ ] ( ) | ? * + { };
@@ -21,7 +25,10 @@
 // Everything else (other escapes, look-arounds, back-references, named groups, other options,
 // possessive repeats, a repeat of a repeat or of "^", "$", \b, \B, (?i), POSIX classes, verbs)
 // is refused with a message that names what is not supported. Every accepted pattern is also the
-// engine's (PCRE2) syntax, with the same meaning but for the Unicode classes above.
+// engine's (PCRE2) syntax, with the same meaning but for the Unicode classes above; where the
+// engine (10.42) answers a pattern wrongly, it is given to it in a form it answers rightly: one that
+// begins with ".*" beside ill-formed bytes, and an item repeated zero times ({0}, {0,0}), which
+// matches the empty text and sets none of the groups it holds, whatever it holds ("^" included).
 
 #include <cstddef>
 #include <memory>
