@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return 1;
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // a window that went during the search
   const Window w = find(d, DefaultRootWindow(d), argv[1]);
   if (w == 0) {
     std::fprintf(stderr, "no window titled %s\n", argv[1]);
