@@ -5,6 +5,8 @@
 #       OUT_DIR), a get_status call goes through the page's bridge, closing the window (no tray
 #       host on the bus) ends the program with exit code 0.
 #   program_test.sh failures PROGRAM                         start-up failures end with 101.
+#   program_test.sh streams  PROGRAM                         started with standard streams closed,
+#       the program writes each log line once in its log file, and nothing else there.
 set -uo pipefail
 mode=$1
 program=$2
@@ -14,7 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 sandbox() {
   local dir
   dir=$(mktemp -d /tmp/kv-program-XXXXXX)
-  mkdir -p "$dir/home" "$dir/data" "$dir/state" "$dir/cache" "$dir/config"
+  mkdir -p "$dir/home" "$dir/data" "$dir/state" "$dir/cache" "$dir/config" "$dir/runtime"
+  chmod 700 "$dir/runtime"
   echo "$dir"
 }
 
@@ -22,7 +25,7 @@ with_sandbox_env() {
   local dir=$1
   shift
   env HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_STATE_HOME="$dir/state" XDG_CACHE_HOME="$dir/cache" \
-    XDG_CONFIG_HOME="$dir/config" "$@"
+    XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime" "$@"
 }
 
 if [ "$mode" = failures ]; then
@@ -50,6 +53,50 @@ if [ "$mode" = failures ]; then
     rm -rf "$dir"
     echo "ok: fault '${fault:-no display}' -> 101, '$last'"
   done
+  exit 0
+fi
+
+if [ "$mode" = streams ]; then
+  # Without a display the program writes its start-up lines and ends (101). Started with streams
+  # closed, its log file holds the same lines as when they are open, each once: no file it opens
+  # takes a closed stream's number (the log file would take the standard output's and get every
+  # line twice, or the error stream's and get the failure's message).
+  messages() {  # the log file's lines without their times, the sandbox's own path as "SANDBOX"
+    sed -E -e 's/^\[[0-9-]{10}\]\[[0-9:]{8}\]//' -e "s#$1#SANDBOX#g" "$1/state/tamrok-vostrel/tamrok-vostrel.log"
+  }
+  start() {  # sandbox, then the redirections of the program's streams, applied in order
+    # A damaged settings file: its warning is a second line, from another part of the program.
+    mkdir -p "$1/data/tamrok-vostrel"
+    echo '{"memory_budget_mb": 1' >"$1/data/tamrok-vostrel/config.json"
+    with_sandbox_env "$1" env -u DISPLAY -u WAYLAND_DISPLAY bash -c 'exec "$0" '"$2" "$program"
+  }
+  ref=$(sandbox)
+  start "$ref" '</dev/null >/dev/null 2>/dev/null'
+  rc=$?
+  [ "$rc" -eq 101 ] || fail "streams open: exit code $rc, expected 101"
+  [ "$(messages "$ref" | grep -c -e 'Tamrok Vostrel: 38 domains, 265 modules loaded' -e 'config.json')" -eq 2 ] ||
+    fail "streams open: the log file lacks the engine's start-up line or the settings warning: $(messages "$ref")"
+  # closed streams | label
+  cases=(
+    '>&-|standard output'
+    '2>&-|error stream'
+    '<&- >&- 2>&-|all three'
+    '<&-|standard input'
+  )
+  for c in "${cases[@]}"; do
+    IFS='|' read -r closed label <<<"$c"
+    dir=$(sandbox)
+    start "$dir" "</dev/null >/dev/null 2>/dev/null $closed"
+    rc=$?
+    [ "$rc" -eq 101 ] || fail "$label closed: exit code $rc, expected 101"
+    if ! diff <(messages "$ref") <(messages "$dir") >"$dir/diff"; then
+      cat "$dir/diff" >&2
+      fail "$label closed: the log file differs from a start with the streams open"
+    fi
+    rm -rf "$dir"
+    echo "ok: $label closed -> each of $(messages "$ref" | wc -l) log lines once"
+  done
+  rm -rf "$ref"
   exit 0
 fi
 

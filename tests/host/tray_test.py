@@ -77,19 +77,88 @@ MANIFEST_ICON, HOOK_ICON, LOOP = ("main: manifest's tray icon made", "main: set-
 
 
 def setup_hook_failure(program, home, env):
-    """The set-up hook's icon file cannot be written (a folder holds its name): the program stops
-    before its event loop with the host's message and exit code 101."""
-    os.makedirs(f"{home}/cache/tamrok-vostrel/icons/tamrok-vostrel-tray.png")
+    """The set-up hook's icon file cannot be written anywhere (a folder holds its name in the
+    runtime and cache folders, and no temporary folder can be made): the program stops before its
+    event loop with the host's message and exit code 101."""
+    for base in (env["XDG_RUNTIME_DIR"], env["XDG_CACHE_HOME"]):
+        os.makedirs(f"{base}/tamrok-vostrel/icons/tamrok-vostrel-tray.png")
+    with open(f"{home}/not-a-folder", "w"):
+        pass
     timeline = f"{home}/failure-timeline"
-    run = subprocess.run([program], env=dict(env, TAMROK_VOSTREL_TEST_TIMELINE=timeline), capture_output=True,
-                         text=True, timeout=120)
+    run = subprocess.run([program], env=dict(env, TAMROK_VOSTREL_TEST_TIMELINE=timeline, TMPDIR=f"{home}/not-a-folder"),
+                         capture_output=True, text=True, timeout=120)
     last = [line for line in run.stderr.splitlines() if line][-1:]
     assert run.returncode == 101, (run.returncode, run.stderr)
     assert last and last[0].startswith(
         "running the application failed: setting up the application failed: cannot write the tray icon: "), last
     got = order_of(timeline_marks(timeline), (MANIFEST_ICON, HOOK_ICON, LOOP))
     assert list(got) == [MANIFEST_ICON], got
-    shutil.rmtree(f"{home}/cache")
+    for base in (env["XDG_RUNTIME_DIR"], env["XDG_CACHE_HOME"]):
+        shutil.rmtree(f"{base}/tamrok-vostrel")
+
+
+def sandbox_env(home):
+    """The environment of a program started in `home`: its own per-user folders."""
+    os.makedirs(f"{home}/runtime", mode=0o700)
+    return dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state",
+                XDG_CACHE_HOME=f"{home}/cache", XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=f"{home}/runtime")
+
+
+def start_tray(helpers, host=True):
+    """Starts Debian's StatusNotifier watcher and, with `host`, the host that draws its icons,
+    each added to `helpers` once it is on the bus."""
+    helpers.append(subprocess.Popen(["status-notifier-watcher"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    wait_for("the watcher", lambda: call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "NameHasOwner", GLib.Variant("(s)", (WATCHER,)), "(b)").unpack()[0])
+    if host:
+        helpers.append(subprocess.Popen(["gtk-sni-tray-standalone"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+        wait_for("the tray host", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER,
+                                               "IsStatusNotifierHostRegistered"))
+
+
+def end(processes):
+    """Ends each process still running."""
+    for p in processes:
+        if p is not None and p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def registered_icons():
+    """The program's two icons once both are registered with the watcher: title -> (service,
+    path, properties)."""
+    items = wait_for("two icons", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredSNIEntries"),
+                     until=lambda v: len(v) >= 2)
+    assert len(items) == 2, items
+    icons = {}
+    for service, path in items:
+        props = call(service, path, "org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", (ITEM,)),
+                     "(a{sv})").unpack()[0]
+        icons[props["Title"]] = (service, path, props)
+    assert set(icons) == {"Tamrok Vostrel", "Tamrok Vostrel \u2014 Active"}, list(icons)
+    return icons
+
+
+def check_icon_images(icons):
+    """Each icon shows its image from its file: 32 x 32 for the manifest's, 16 x 16 for the set-up
+    hook's, a disc with clear corners."""
+    for title, size in (("Tamrok Vostrel", 32), ("Tamrok Vostrel \u2014 Active", 16)):
+        _service, _path, props = icons[title]
+        assert props["Status"] == "Active", (title, props["Status"])
+        image = GdkPixbuf.Pixbuf.new_from_file(os.path.join(props["IconThemePath"], props["IconName"] + ".png"))
+        assert (image.get_width(), image.get_height(), image.get_has_alpha()) == (size, size, True), title
+        pixels = image.get_pixels()
+        corner, centre = pixels[3], pixels[(size // 2) * image.get_rowstride() + (size // 2) * 4 + 3]
+        assert corner == 0 and centre == 255, (title, corner, centre)
+
+
+def choose(icons, label):
+    """Chooses the item of the set-up hook's menu with the label."""
+    service, _path, props = icons["Tamrok Vostrel \u2014 Active"]
+    ids = dict((text, item_id) for item_id, text in menu_items(service, props["Menu"]))
+    event = GLib.Variant("(isvu)", (ids[label], "clicked", GLib.Variant("i", 0), 0))
+    call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
 
 
 def menu_items(service, path):
@@ -102,17 +171,11 @@ def main():
     program, close_window, out_dir = sys.argv[1:4]
     os.makedirs(out_dir, exist_ok=True)
     home = tempfile.mkdtemp(prefix="kv-tray-")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_STATE_HOME=f"{home}/state",
-               XDG_CACHE_HOME=f"{home}/cache", XDG_CONFIG_HOME=f"{home}/config")
-    helpers = [subprocess.Popen(["status-notifier-watcher"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    env = sandbox_env(home)
+    helpers = []
     app = None
     try:
-        wait_for("the watcher", lambda: call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                             "NameHasOwner", GLib.Variant("(s)", (WATCHER,)), "(b)").unpack()[0])
-        helpers.append(subprocess.Popen(["gtk-sni-tray-standalone"], stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL))
-        wait_for("the tray host", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER,
-                                               "IsStatusNotifierHostRegistered"))
+        start_tray(helpers)
         setup_hook_failure(program, home, env)
 
         timeline = f"{home}/timeline"
@@ -129,33 +192,15 @@ def main():
         got = order_of(timeline_marks(timeline), (MANIFEST_ICON, HOOK_ICON, LOOP))
         assert list(got) == [MANIFEST_ICON, HOOK_ICON, LOOP], f"start-up order: {got}"
 
-        items = wait_for("two icons", lambda: prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredSNIEntries"),
-                         until=lambda v: len(v) >= 2)
-        assert len(items) == 2, items
-        icons = {}
-        for service, path in items:
-            props = call(service, path, "org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", (ITEM,)),
-                         "(a{sv})").unpack()[0]
-            icons[props["Title"]] = (service, path, props)
-        assert set(icons) == {"Tamrok Vostrel", "Tamrok Vostrel \u2014 Active"}, list(icons)
-
-        for title, size, labels in (("Tamrok Vostrel", 32, []),
-                                    ("Tamrok Vostrel \u2014 Active", 16, ["Show Tamrok Vostrel", "Quit"])):
-            service, path, props = icons[title]
-            assert props["Status"] == "Active", (title, props["Status"])
-            image = GdkPixbuf.Pixbuf.new_from_file(os.path.join(props["IconThemePath"], props["IconName"] + ".png"))
-            assert (image.get_width(), image.get_height(), image.get_has_alpha()) == (size, size, True), title
-            pixels = image.get_pixels()
-            corner, centre = pixels[3], pixels[(size // 2) * image.get_rowstride() + (size // 2) * 4 + 3]
-            assert corner == 0 and centre == 255, (title, corner, centre)  # a disc with clear corners
+        icons = registered_icons()
+        check_icon_images(icons)
+        for title, labels in (("Tamrok Vostrel", []), ("Tamrok Vostrel \u2014 Active", ["Show Tamrok Vostrel", "Quit"])):
+            service, _path, props = icons[title]
             got = [label for _id, label in menu_items(service, props["Menu"])]
             assert got == labels, (title, got)
 
         # "Show Tamrok Vostrel" brings the window closed at start back.
-        service, path, props = icons["Tamrok Vostrel \u2014 Active"]
-        ids = dict((label, item_id) for item_id, label in menu_items(service, props["Menu"]))
-        event = GLib.Variant("(isvu)", (ids["Show Tamrok Vostrel"], "clicked", GLib.Variant("i", 0), 0))
-        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        choose(icons, "Show Tamrok Vostrel")
         wait_for("the window to show", lambda: window_state() == "IsViewable", 60)
 
         # Activating the manifest's icon does nothing: the program runs on, its one window as it was.
@@ -168,17 +213,13 @@ def main():
         assert app.poll() is None and window_state() == "IsViewable", window_state()
 
         # With the tray shown, closing hides the window; the menu shows it again, then quits.
-        service, path, props = icons["Tamrok Vostrel \u2014 Active"]
-        ids = dict((label, item_id) for item_id, label in menu_items(service, props["Menu"]))
         assert subprocess.run([close_window, "Tamrok Vostrel"]).returncode == 0
         wait_for("the window to hide", lambda: window_state() == "IsUnMapped", 60)
         subprocess.run(["import", "-window", "root", "-crop", "1400x40+0+0", os.path.join(out_dir, "tray.png")])
         assert app.poll() is None, "closing the window ended the program although the tray is shown"
-        event = GLib.Variant("(isvu)", (ids["Show Tamrok Vostrel"], "clicked", GLib.Variant("i", 0), 0))
-        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        choose(icons, "Show Tamrok Vostrel")
         wait_for("the window to show again", lambda: window_state() == "IsViewable", 60)
-        event = GLib.Variant("(isvu)", (ids["Quit"], "clicked", GLib.Variant("i", 0), 0))
-        call(service, props["Menu"], "com.canonical.dbusmenu", "Event", event)
+        choose(icons, "Quit")
         assert app.wait(timeout=60) == 0
         print("ok: two tray icons under a StatusNotifier host; menu shows the window and quits with 0")
     except BaseException:
@@ -188,12 +229,7 @@ def main():
                     print(f"--- {name}\n" + "".join(f.readlines()[-40:]), file=sys.stderr)
         raise
     finally:
-        if app is not None and app.poll() is None:
-            app.kill()
-            app.wait()
-        for h in helpers:
-            h.kill()
-            h.wait()
+        end([app] + helpers)
         shutil.rmtree(home, ignore_errors=True)
 
 

@@ -37,7 +37,16 @@ struct GtkHost::State final : public AppHandle {
   WebKitWebView* view = nullptr;
   GtkWidget* main_widget = nullptr;
   std::unique_ptr<WindowHandle> main_window;
-  std::string tray_folder;  // the tray icons' image files (tray.cpp)
+  // The tray icons' image files (tray.cpp): the lasting folders tried first, in order, and a
+  // folder of this run's own, made only when none of those can be written.
+  std::vector<std::string> icon_folders;
+  struct RunFolder {
+    std::string path;  // empty while none is made
+    RunFolder() = default;
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder();  // removes the folder and what it holds
+  } run_icon_folder;
   std::vector<AppIndicator*> indicators;  // every tray icon, in the order made
   AppIndicator* menu_indicator = nullptr;  // the set-up hook's
   MenuEventHandler menu_handler;
@@ -59,6 +68,7 @@ struct GtkHost::State final : public AppHandle {
 
   // tray.cpp
   struct TrayIndicator;
+  Result<std::string> write_icon_file(const std::string& icon_name, const RgbaImage& image);
   Result<AppIndicator*> add_indicator(const TrayIndicator& spec);
   Result<void> add_manifest_tray_icon();
   Result<void> build_tray();

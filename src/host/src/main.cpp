@@ -22,6 +22,7 @@
 #include "app/host/gtk_host.hpp"
 #include "app/host/launch.hpp"
 #include "app/manifest/manifest.hpp"
+#include "app/startup/log_file.hpp"
 #include "app/startup/startup.hpp"
 #include "app/startup/timeline.hpp"
 
@@ -30,6 +31,7 @@ EmbeddedAssets embedded_assets();  // generated from the built interface
 }
 
 int main(int argc, char** argv) {
+  app::open_closed_standard_streams();
 #ifdef KV_TEST_SEAMS
   if (const char* timeline = std::getenv("TAMROK_VOSTREL_TEST_TIMELINE")) app::timeline::open(timeline);
   app::timeline::mark("main: entered");

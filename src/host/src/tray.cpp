@@ -1,8 +1,10 @@
 // The tray: the manifest's own notification-area icon and the set-up hook's, each an indicator
 // (libayatana-appindicator) with its menu, made before the event loop runs.
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,34 +28,68 @@ struct GtkHost::State::TrayIndicator {
   std::vector<MenuItem> menu;
 };
 
+// Shown where an X11 tray has embedded the indicator's fallback icon, or where the indicator is
+// registered, or being registered, with a StatusNotifier watcher that a host draws the icons of.
+// A registration that fails makes the library fall back at once, and so does a watcher that goes.
 bool GtkHost::State::tray_can_be_shown() const {
   if (menu_indicator == nullptr) return false;
-  gboolean connected = FALSE;
-  g_object_get(menu_indicator, "connected", &connected, nullptr);
-  // Without a StatusNotifier host the indicator falls back to the X11 system tray, if there is one.
-  return connected || workaround::x11_system_tray_present() || workaround::status_notifier_watcher_present();
+  switch (workaround::fallback_icon(menu_indicator)) {
+    case workaround::FallbackIcon::Embedded:
+      return true;
+    case workaround::FallbackIcon::NotEmbedded:
+      return false;
+    case workaround::FallbackIcon::None:
+      break;
+  }
+  return workaround::status_notifier_host_registered();
+}
+
+GtkHost::State::RunFolder::~RunFolder() {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
 }
 
 namespace {
 
-// The folder of the tray icons' image files, in the user's cache folder ($XDG_CACHE_HOME, else
+// The lasting folders of the tray icons' image files, in the order tried: the runtime folder
+// ($XDG_RUNTIME_DIR, in memory) when it is set, then the cache folder ($XDG_CACHE_HOME, else
 // ~/.cache; the current folder when there is no home folder).
-std::filesystem::path tray_icon_folder() {
-  return xdg_base_dir("XDG_CACHE_HOME", ".cache").value_or(".") / "tamrok-vostrel" / "icons";
+std::vector<std::string> lasting_icon_folders() {
+  std::vector<std::string> folders;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && std::filesystem::path(runtime).is_absolute()) {
+    folders.push_back((std::filesystem::path(runtime) / "tamrok-vostrel" / "icons").string());
+  }
+  folders.push_back((xdg_base_dir("XDG_CACHE_HOME", ".cache").value_or(".") / "tamrok-vostrel" / "icons").string());
+  return folders;
 }
 
-// Writes the image as the icon file `icon_name`.png in the folder.
-Result<void> write_icon_file(const std::string& dir, const std::string& icon_name, const RgbaImage& image) {
-  gchar* file = g_build_filename(dir.c_str(), (icon_name + ".png").c_str(), nullptr);
+// The image as PNG bytes.
+Result<std::string> png_of(const RgbaImage& image) {
   GdkPixbuf* pixbuf = pixbuf_of(image);
+  gchar* buffer = nullptr;
+  gsize size = 0;
   GError* err = nullptr;
-  const gboolean saved = gdk_pixbuf_save(pixbuf, file, "png", &err, nullptr);
+  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &err, nullptr);
   g_object_unref(pixbuf);
-  g_free(file);
   if (!saved) {
-    std::string error = std::string("cannot write the tray icon: ") + (err != nullptr ? err->message : "");
+    std::string error = err != nullptr ? err->message : "the image cannot be encoded";
     g_clear_error(&err);
     return unexpected(std::move(error));
+  }
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+// Writes the bytes as the file `name` in the folder, made private (0700) when it is missing; else
+// the reason.
+Result<void> write_in_folder(const std::string& folder, const std::string& name, const std::string& bytes) {
+  if (Result<void> made = ensure_private_dir(folder); !made) return made;
+  const std::filesystem::path file = std::filesystem::path(folder) / name;
+  if (Result<void> written = write_file_atomically(file, bytes); !written) {
+    return unexpected(file.string() + ": " + written.error());
   }
   return {};
 }
@@ -84,16 +120,49 @@ GtkWidget* tray_menu(GtkHost::State& state, const std::vector<MenuItem>& items) 
 
 }  // namespace
 
-Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
-  // An indicator shows an icon file by name from a folder (made by build_tray): write the image
-  // there.
-  const std::string& dir = tray_folder;
-  if (Result<void> written = write_icon_file(dir, spec.icon_name, *spec.image); !written) {
-    return unexpected(std::move(written).error());
+// The tray's images are built in, but an indicator shows an icon file by name from a folder: the
+// file goes to the first of the folders where it can be written, the lasting ones first, then a
+// private folder of this run in the temporary folder ($TMPDIR, else /tmp), made when first needed
+// and removed at the end. A folder passed over is told in a warning; where none can be written,
+// the icon cannot be made.
+Result<std::string> GtkHost::State::write_icon_file(const std::string& icon_name, const RgbaImage& image) {
+  auto png = png_of(image);
+  if (!png) return unexpected("cannot write the tray icon: " + png.error());
+  const std::string name = icon_name + ".png";
+  std::string passed;  // each folder passed over, with its reason
+  auto written_in = [&](const std::string& folder) {
+    Result<void> written = write_in_folder(folder, name, *png);
+    if (!written) passed += (passed.empty() ? "" : "; ") + written.error();
+    return bool(written);
+  };
+  std::optional<std::string> folder;
+  for (const std::string& lasting : icon_folders) {
+    if (written_in(lasting)) {
+      folder = lasting;
+      break;
+    }
   }
+  if (!folder && run_icon_folder.path.empty()) {
+    GError* err = nullptr;
+    if (gchar* made = g_dir_make_tmp("tamrok-vostrel-icons-XXXXXX", &err)) {
+      run_icon_folder.path = made;
+      g_free(made);
+    } else {
+      passed += (passed.empty() ? "" : "; ") + std::string(err != nullptr ? err->message : "no temporary folder");
+      g_clear_error(&err);
+    }
+  }
+  if (!folder && !run_icon_folder.path.empty() && written_in(run_icon_folder.path)) folder = run_icon_folder.path;
+  if (!folder) return unexpected("cannot write the tray icon: " + passed);
+  if (!passed.empty()) logger().warn("tray: {} is written in {} instead: {}", name, *folder, passed);
+  return *folder;
+}
 
-  AppIndicator* indicator = app_indicator_new_with_path(spec.id.c_str(), spec.icon_name.c_str(),
-                                                        APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir.c_str());
+Result<AppIndicator*> GtkHost::State::add_indicator(const TrayIndicator& spec) {
+  auto folder = write_icon_file(spec.icon_name, *spec.image);
+  if (!folder) return unexpected(std::move(folder).error());
+  workaround::list_in_icon_theme_path(*folder);
+  AppIndicator* indicator = workaround::new_indicator(spec.id.c_str(), spec.icon_name.c_str(), folder->c_str());
   if (indicator == nullptr) return unexpected("cannot create the tray icon");
   if (!spec.title.empty()) app_indicator_set_title(indicator, spec.title.c_str());
   // The library shows an indicator only once it has a menu: an icon without items gets an empty one.
@@ -134,11 +203,7 @@ Result<void> GtkHost::State::add_manifest_tray_icon() {
 Result<void> GtkHost::State::build_tray() {
   // What a library throws here ends the program as a failure would.
   try {
-    // The icons' folder, once for both. A folder that cannot be made shows in the first icon's
-    // failure to be written.
-    tray_folder = tray_icon_folder().string();
-    (void)ensure_private_dir(tray_folder);
-    workaround::list_in_icon_theme_path(tray_folder);
+    icon_folders = lasting_icon_folders();
     if (Result<void> added = add_manifest_tray_icon(); !added) return added;
     timeline::mark("main: manifest's tray icon made");
     if (builder.setup) {

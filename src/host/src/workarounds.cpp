@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,14 +9,10 @@
 #include "app/files/files.hpp"
 #include "kavranel/core/log.hpp"
 
-// Xlib defines macros with common names (Status, None, Bool) that would rename the engine's and
-// the shell's types: its headers come last, in this file alone.
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator-enum-types.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
-
-#include <X11/Xlib.h>
 
 namespace app::host::workaround {
 
@@ -37,29 +32,92 @@ void load_web_process_extension(WebKitWebContext* context) {
       .warn("No web-process extension: {}", dir ? dir->string() + " is not a folder" : dir.error());
 }
 
-bool x11_system_tray_present() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  char name[64];
-  std::snprintf(name, sizeof name, "_NET_SYSTEM_TRAY_S%d", DefaultScreen(x));
-  const Atom atom = XInternAtom(x, name, True);
-  return atom != None && XGetSelectionOwner(x, atom) != None;
+namespace {
+
+// The host's indicators: AppIndicator, keeping the X11 icon that the library's fallback makes
+// (its class's fallback and unfallback functions, chained to the library's own).
+struct ShownIndicator {
+  AppIndicator parent;
+  GtkStatusIcon* fallback_icon;  // the library's, while it shows one; cleared when it goes
+};
+
+struct ShownIndicatorClass {
+  AppIndicatorClass parent;
+};
+
+AppIndicatorClass* library_class = nullptr;
+
+GtkStatusIcon* keep_fallback_icon(AppIndicator* indicator) {
+  GtkStatusIcon* icon = library_class->fallback(indicator);
+  auto* self = reinterpret_cast<ShownIndicator*>(indicator);
+  if (self->fallback_icon != nullptr) g_object_remove_weak_pointer(G_OBJECT(self->fallback_icon),
+                                                                   reinterpret_cast<gpointer*>(&self->fallback_icon));
+  self->fallback_icon = icon;
+  if (icon != nullptr) g_object_add_weak_pointer(G_OBJECT(icon), reinterpret_cast<gpointer*>(&self->fallback_icon));
+  return icon;
 }
 
-bool status_notifier_watcher_present() {
+void drop_fallback_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
+  auto* self = reinterpret_cast<ShownIndicator*>(indicator);
+  if (self->fallback_icon == icon && icon != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(icon), reinterpret_cast<gpointer*>(&self->fallback_icon));
+    self->fallback_icon = nullptr;
+  }
+  library_class->unfallback(indicator, icon);
+}
+
+GType shown_indicator_type() {
+  static const GType type = g_type_register_static_simple(
+      APP_INDICATOR_TYPE, "KvShownIndicator", sizeof(ShownIndicatorClass),
+      [](gpointer klass, gpointer) {
+        library_class = static_cast<AppIndicatorClass*>(g_type_class_peek_parent(klass));
+        auto* own = static_cast<AppIndicatorClass*>(klass);
+        own->fallback = keep_fallback_icon;
+        own->unfallback = drop_fallback_icon;
+      },
+      sizeof(ShownIndicator), nullptr, GTypeFlags(0));
+  return type;
+}
+
+}  // namespace
+
+AppIndicator* new_indicator(const char* id, const char* icon_name, const char* icon_folder) {
+  auto* categories = static_cast<GEnumClass*>(g_type_class_ref(APP_INDICATOR_TYPE_INDICATOR_CATEGORY));
+  const GEnumValue* category = g_enum_get_value(categories, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  auto* indicator = static_cast<AppIndicator*>(g_object_new(shown_indicator_type(), "id", id, "category",
+                                                            category->value_nick, "icon-name", icon_name,
+                                                            "icon-theme-path", icon_folder, nullptr));
+  g_type_class_unref(categories);
+  return indicator;
+}
+
+FallbackIcon fallback_icon(AppIndicator* indicator) {
+  if (indicator == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(indicator, shown_indicator_type())) {
+    return FallbackIcon::None;
+  }
+  GtkStatusIcon* icon = reinterpret_cast<ShownIndicator*>(indicator)->fallback_icon;
+  if (icon == nullptr) return FallbackIcon::None;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const bool embedded = gtk_status_icon_is_embedded(icon) == TRUE;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return embedded ? FallbackIcon::Embedded : FallbackIcon::NotEmbedded;
+}
+
+bool status_notifier_host_registered() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus == nullptr) return false;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner",
-                                                g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
-                                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
+      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
   g_object_unref(bus);
-  if (reply == nullptr) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
+  if (reply == nullptr) return false;  // no watcher on the bus, or one that does not answer
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  const bool registered = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  g_variant_unref(value);
   g_variant_unref(reply);
-  return owned == TRUE;
+  return registered;
 }
 
 namespace {

@@ -1,10 +1,11 @@
 #pragma once
 // Where the host works around a fault or a cost of the libraries it runs on, each in one named
 // function: when it applies, what it avoids, and when it can go. Nothing else in the host knows
-// these details; this file's source is the only one that includes Xlib.
+// these details.
 
 #include <string>
 
+typedef struct _AppIndicator AppIndicator;
 typedef struct _GDBusConnection GDBusConnection;
 typedef void* gpointer;
 typedef struct _GtkWidget GtkWidget;
@@ -42,21 +43,34 @@ WebKitMemoryPressureSettings* quiet_memory_pressure_settings(double poll_seconds
 // Call before the first view exists. Can go: when WebKit hands back what its compositor frees.
 void load_web_process_extension(WebKitWebContext* context);
 
-// Applies: a tray icon whose indicator has no StatusNotifier host, so that the indicator library
-// (libayatana-appindicator) falls back to an X11 tray icon.
-// Avoids: a window closed into a tray that does not exist; the library does not say whether its
-// fallback icon shows, so the X11 system tray's selection owner is asked.
+// Applies: an indicator (libayatana-appindicator 0.5.92) with no StatusNotifier watcher to
+// register with, which falls back to an X11 tray icon (a GtkStatusIcon) that the library keeps to
+// itself and does not say whether any tray shows.
+// Avoids: a window closed into a tray that does not show its icon: indicators made here are of a
+// subclass whose class functions `fallback` and `unfallback` (the library's own, chained) keep
+// that icon while the library shows it, so that fallback_icon tells whether an X11 tray has
+// embedded it (a tray that owns the selection but embeds nothing shows nothing).
 // Can go: when the indicator library reports whether its fallback icon is shown.
-bool x11_system_tray_present();
+AppIndicator* new_indicator(const char* id, const char* icon_name, const char* icon_folder);
 
-// Applies: an indicator (libayatana-appindicator 0.5.92) made before the event loop runs, whose
-// connection to the StatusNotifier watcher is set up over several D-Bus round trips once the loop
-// runs; until then its "connected" property reads false even where a watcher is present.
-// Avoids: a window closed as soon as it is shown ending the program although its tray icon is
-// being shown: the session bus is asked whether a watcher is there (one round trip, made only
-// while the indicator is not connected).
-// Can go: when the indicator library tells a connection still being set up from none.
-bool status_notifier_watcher_present();
+enum class FallbackIcon {
+  None,         // the indicator shows no X11 icon (it is registered with a watcher, or not yet either)
+  NotEmbedded,  // it shows one that no X11 tray has embedded
+  Embedded,     // an X11 tray shows it
+};
+FallbackIcon fallback_icon(AppIndicator* indicator);
+
+// Applies: an indicator (libayatana-appindicator 0.5.92) registered with a StatusNotifier watcher,
+// or being registered: the library counts a watcher on the bus as connected, though a watcher
+// alone draws nothing; the icons show only where a StatusNotifier host has registered with it.
+// Made before the event loop runs, the indicator's registration is set up over several D-Bus
+// round trips once the loop runs, and until then its "connected" property reads false.
+// Avoids: a window closed into a tray that no host draws (the program left running with no way
+// back), and a window closed as soon as it is shown ending the program while its icon is being
+// registered with a host that draws it: the watcher's IsStatusNotifierHostRegistered is read
+// over the session bus (one round trip; false when no watcher answers).
+// Can go: when the indicator library reports whether a host shows its icon.
+bool status_notifier_host_registered();
 
 // Applies: an indicator (libayatana-appindicator 0.5.92) made while a StatusNotifier watcher is
 // on the session bus. The indicator asks for the bus (g_bus_get) and starts watching the watcher's
@@ -76,8 +90,8 @@ void retry_watcher_proxy_made_without_connection(GDBusConnection* connection, gp
 // search for the icon folder in the icon theme's search path stops only where it finds the folder
 // (status_icon_changes: `i < n || path[i] == NULL`).
 // Avoids: a read past the end of the path list while the folder is missing from it, which the
-// zeroed memory behind a block under AddressSanitizer turns into a crash. Called with the icon
-// folder before any indicator exists, so that the loop ends on it.
+// zeroed memory behind a block under AddressSanitizer turns into a crash. Called with each icon
+// folder before the indicator that shows icons from it exists, so that the loop ends on it.
 // Can go: when the library's loop stops at the end of the list.
 void list_in_icon_theme_path(const std::string& folder);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include <spdlog/sinks/stdout_sinks.h>
@@ -78,6 +79,17 @@ void CappedFileSink::sink_it_(const spdlog::details::log_msg& msg) {
 
 void CappedFileSink::flush_() {
   if (file_ != nullptr) std::fflush(file_);
+}
+
+void open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
 }
 
 void install_logging(const std::filesystem::path& folder, kavranel::log::Level level) {

@@ -48,6 +48,11 @@ class CappedFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::uint64_t size_ = 0;
 };
 
+// Opens /dev/null on each standard stream (descriptors 0, 1 and 2) that the program was started
+// with closed, as some launchers start it, so that no file opened later takes its number: the log
+// file would take the standard output's, and receive each line twice. Called first of all in main.
+void open_closed_standard_streams();
+
 // Installs the standard output and the log file of `folder` as the log's sinks, at `level`.
 void install_logging(const std::filesystem::path& folder, kavranel::log::Level level);
 
