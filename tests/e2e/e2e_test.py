@@ -14,6 +14,7 @@ import re
 import sys
 import traceback
 import urllib.parse
+import urllib.request
 
 import harness
 from harness import APP_URL, World, poll
@@ -952,24 +953,162 @@ def text_field_look(w, p):
           + "\n  ".join(problems))
 
 
+def run_through_wrapper(w, env=(), reply_trace=False):
+    """From the next session on, the driver starts the program through a wrapper that gives it
+    `env` and records its exit code in the file returned (the driver reaps the program, so its code
+    is not ours to read otherwise). With `reply_trace`, the program runs with the thread recorder
+    of its replies preloaded (tests/support/reply_trace.cpp); its record is `w.reply_trace`."""
+    import shlex
+    import stat
+    real = w.real_program = getattr(w, "real_program", w.options.program)
+    code_file = os.path.join(w.root, "exit-code")
+    env = dict(env)
+    if reply_trace:
+        w.reply_trace = os.path.join(w.root, "reply-trace")
+        env.update(LD_PRELOAD=w.options.reply_trace, KV_REPLY_TRACE=w.reply_trace,
+                   ASAN_OPTIONS=":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"))))
+    wrapper_dir = os.path.join(w.root, "bin")
+    os.makedirs(wrapper_dir, exist_ok=True)
+    wrapper = os.path.join(wrapper_dir, "tamrok-vostrel")
+    assignments = " ".join(shlex.quote(f"{k}={v}") for k, v in env.items())
+    with open(wrapper, "w") as f:
+        f.write(f"#!/bin/sh\nenv {assignments} {shlex.quote(real)} \"$@\"\n"
+                f"echo $? > '{code_file}.part' && mv '{code_file}.part' '{code_file}'\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+    w.end_program()
+    w.options.program = wrapper
+    return code_file
+
+
+def close_and_see_it_end(w, p, code_file, what):
+    """The driver closes the window as the person does; the program then ends by itself, with 0."""
+    w.cleanups.remove(p.close)
+    w.program = None
+    p.close()
+    # A hang detector, not a timing: a program that waits for its calls' limits takes minutes.
+    poll(lambda: os.path.exists(code_file), f"the program ends ({what})", timeout=10)
+    with open(code_file) as f:
+        equal(f.read().strip(), "0", f"exit code after closing the window ({what})")
+
+
+def reply_threads(w):
+    """The reply trace's lines, counted: {("return_value", "main"): n, ...}."""
+    counts = {}
+    with open(w.reply_trace) as f:
+        for line in f:
+            what, thread = line.split()
+            counts[(what, thread)] = counts.get((what, thread), 0) + 1
+    return counts
+
+
+def off_main_thread(counts):
+    return {key: n for key, n in counts.items() if key[1] != "main"}
+
+
+def program_log(w):
+    with open(os.path.join(w.env["XDG_STATE_HOME"], "tamrok-vostrel", "tamrok-vostrel.log"), errors="replace") as f:
+        return f.read()
+
+
+# Calls made through the page's bridge without waiting for them: each one's decoded reply lands in
+# window.__kvReplies[index] once it comes.
+START_CALLS = """
+window.__kvReplies = window.__kvReplies || {};
+for (const [index, cmd, args] of arguments[0]) {
+  window.webkit.messageHandlers.kavranel.postMessage({cmd, args}).then(
+    (raw) => { window.__kvReplies[index] = JSON.parse(raw); },
+    (e) => { window.__kvReplies[index] = {ok: false, error: 'rejected: ' + e}; });
+}
+return true;
+"""
+
+
+def start_calls(p, calls):
+    """Starts every (cmd, args) of `calls`; returns their indices, for replies_of."""
+    first = getattr(p, "kv_calls", 0)
+    p.kv_calls = first + len(calls)
+    numbered = [[first + i, cmd, args] for i, (cmd, args) in enumerate(calls)]
+    p.js(START_CALLS, numbered)
+    return [n for n, _cmd, _args in numbered]
+
+
+def replies_of(p, indices, timeout=60, step=0.5):
+    """The replies of the calls `indices` once every one has come (the page is not touched but read)."""
+    got = poll(lambda: (lambda r: r if all(str(i) in r for i in indices) else None)(
+        p.js("return window.__kvReplies;")), f"replies to calls {indices}", timeout=timeout, step=step)
+    return [got[str(i)] for i in indices]
+
+
+def opened_since(w, before, count, what):
+    return poll(lambda: (lambda u: u if len(u) >= count else None)(w.opened_urls()[before:]), what)
+
+
+LEFT = [("oauth_login", {"provider": "Google"}), ("oauth_login", {"provider": {"Google": None}}),
+        ("oauth_login", {"provider": {"Google": None}})]
+COMPLETED = [("oauth_login", {"provider": "GitHub"}), ("oauth_login", {"provider": {"GitHub": None}})]
+REFUSED = [("oauth_login", {"provider": "Yahoo"}), ("oauth_login", {"provider": {"Google": 1}}),
+           ("oauth_login", {}), ("oauth_login", {"provider": ["GitHub"]})]
+
+
+def sign_in_round(w, p, round_name, limit_s):
+    """Three Google sign-ins left to their limit, four refused calls, and two GitHub sign-ins
+    completed through their callbacks, one good and one malformed; every call gets its answer."""
+    before = len(w.opened_urls())
+    left = start_calls(p, LEFT)
+    refused = start_calls(p, REFUSED)
+    completed = start_calls(p, COMPLETED)
+    urls = opened_since(w, before, len(LEFT) + len(COMPLETED), f"{round_name}: five start addresses")
+    github = [u for u in urls if "/auth/github?" in u]
+    equal(len(github), 2, f"{round_name}: GitHub start addresses among {urls}")
+    final_url, code, _page = w.act_as_browser(github[0])
+    equal(code, 200, f"{round_name}: the good callback's status")
+    port = re.search(r"callback_port=(\d+)", github[1]).group(1)
+    try:
+        urllib.request.build_opener(urllib.request.ProxyHandler({})).open(
+            f"http://127.0.0.1:{port}/callback?name=nobody", timeout=30).read()
+    except OSError:
+        pass  # the listener refuses it; what counts is the sign-in's answer
+    for index, reply in zip(refused, replies_of(p, refused)):
+        check(reply["ok"] is False and reply["error"].startswith("invalid args `provider` for command `oauth_login`: "),
+              f"{round_name}: refused call {index}: {reply}")
+    done = replies_of(p, completed)
+    messages = sorted((r["ok"], r["value"]["success"], r["value"]["message"]) for r in done)
+    check(messages[0] == (True, False, "github sign-in timed out or failed") and messages[1][:2] == (True, True),
+          f"{round_name}: the completed sign-ins: {done}")
+    # The left sign-ins end at their limit, with the page idle meanwhile.
+    for reply in replies_of(p, left, timeout=limit_s + 60, step=max(0.5, limit_s / 10)):
+        equal((reply["ok"], reply["value"]["success"], reply["value"]["message"]),
+              (True, False, "google sign-in timed out or failed"), f"{round_name}: a sign-in left to its limit")
+
+
+@case(vendor_script=["oauth linus@example.com Linus Torvalds"])
+def sign_ins_left_to_their_limit(w, p):
+    """Browser sign-ins left to their limit while others complete through their callbacks and
+    refused ones come between, round after round: each left sign-in answers that it timed out, the
+    program stays alive and answers `get_status` afterwards, and every reply is given on the main
+    thread. Many short rounds (the limit leaves time for the callbacks), then one long enough for
+    the page to be idle for over twenty seconds while the left sign-ins wait."""
+    for limit_ms, rounds in ((2500, 20), (21000, 1)):
+        run_through_wrapper(w, {"TAMROK_VOSTREL_TEST_SIGNIN_LIMIT_MS": str(limit_ms)}, reply_trace=True)
+        p = w.start_program()
+        sign_in_screen_shown(p)
+        for n in range(rounds):
+            sign_in_round(w, p, f"limit {limit_ms} ms, round {n + 1}", limit_ms / 1000)
+            check(w._program_pids(), f"the program is alive after round {n + 1}")
+        status = p.bridge("get_status")
+        check(status["ok"] and status["value"], f"get_status after the rounds: {status}")
+        threads = reply_threads(w)
+        equal(off_main_thread(threads), {}, "replies given off the main thread")
+        check(threads.get(("return_value", "main"), 0) >= rounds * 9 + 1, f"replies given: {threads}")
+        check(p.bridge("logout")["ok"], "signed out for the next run")  # the good callbacks signed in
+
+
 @case(vendor_script=["user %s %s %s" % GRACE])
 def quit_while_pending(w, p):
     """Closing the window while a browser sign-in waits for its callback, and while a sign-in waits
     on a silent service (one that never answers the TLS handshake, one that answers it and then
     says nothing): the program ends promptly with its usual exit code (0), every time."""
-    import os
-    import stat
-    real, code_file = w.options.program, os.path.join(w.root, "exit-code")
-    # The driver starts a wrapper that records the program's exit code (the driver reaps the
-    # program, so its code is not ours to read otherwise).
-    wrapper_dir = os.path.join(w.root, "bin")
-    os.makedirs(wrapper_dir)
-    wrapper = os.path.join(wrapper_dir, "tamrok-vostrel")
-    with open(wrapper, "w") as f:
-        f.write(f"#!/bin/sh\n'{real}' \"$@\"\necho $? > '{code_file}.part' && mv '{code_file}.part' '{code_file}'\n")
-    os.chmod(wrapper, stat.S_IRWXU)
-    w.end_program()
-    w.options.program = wrapper
+    code_file = run_through_wrapper(w)
 
     def browser_sign_in_waiting(p):
         before = len(w.opened_urls())
@@ -998,15 +1137,43 @@ def quit_while_pending(w, p):
         p = w.start_program()
         sign_in_screen_shown(p)
         pending(p)
-        # The driver closes the window as the person does; the program then ends by itself.
-        w.cleanups.remove(p.close)
-        w.program = None
-        p.close()
-        # A hang detector, not a timing: before, the program waited up to 120 s for the callback.
-        poll(lambda: os.path.exists(code_file), f"the program ends ({pending.__name__})", timeout=10)
-        with open(code_file) as f:
-            equal(f.read().strip(), "0", f"exit code after closing the window ({pending.__name__})")
+        close_and_see_it_end(w, p, code_file, pending.__name__)
         poll(lambda: w.vendor.held() == 0, f"the vendor's connections released ({pending.__name__})", timeout=10)
+        w._stop_driver_and_program()
+        w.vendor.apply("mode normal")
+
+
+@case(vendor_script=["user %s %s %s" % GRACE])
+def quit_with_calls_pending(w, p):
+    """Closing the window with calls pending (browser sign-ins waiting for their callbacks,
+    sign-ins held by a mute service on every worker and more queued behind them), a few times: the
+    program ends with 0, every reply is given or released on the main thread, and each call's
+    answer is logged exactly once."""
+    code_file = run_through_wrapper(w, {"TAMROK_VOSTREL_TEST_LOG_LEVEL": "debug"}, reply_trace=True)
+    log_file = os.path.join(w.env["XDG_STATE_HOME"], "tamrok-vostrel", "tamrok-vostrel.log")
+    logins = [("login", {"email": GRACE[0], "password": GRACE[1]})] * 8
+    for run in range(1, 4):
+        for name in (code_file, w.reply_trace, log_file):
+            if os.path.exists(name):
+                os.remove(name)
+        p = w.start_program()
+        sign_in_screen_shown(p)
+        w.vendor.apply("mode mute")
+        before = len(w.opened_urls())
+        start_calls(p, LEFT)
+        opened_since(w, before, len(LEFT), f"run {run}: the sign-ins' start addresses")
+        start_calls(p, logins)
+        # Four workers, each held by a sign-in; the other four sign-ins wait for one.
+        poll(lambda: w.vendor.held() == 4, f"run {run}: the mute service holding a sign-in on every worker")
+        close_and_see_it_end(w, p, code_file, f"run {run}")
+        answered = {}
+        for cmd in re.findall(r"\] bridge: (\w+) answered (?:ok|with an error)$", program_log(w), re.M):
+            answered[cmd] = answered.get(cmd, 0) + 1
+        equal({cmd: answered.get(cmd, 0) for cmd in ("oauth_login", "login")}, {"oauth_login": 3, "login": 8},
+              f"run {run}: answer lines of the pending calls")
+        threads = reply_threads(w)
+        equal(off_main_thread(threads), {}, f"run {run}: replies given or released off the main thread")
+        check(threads.get(("unref", "main"), 0) >= len(LEFT) + len(logins), f"run {run}: replies released: {threads}")
         w._stop_driver_and_program()
         w.vendor.apply("mode normal")
 
@@ -1064,6 +1231,7 @@ def main():
     parser.add_argument("--ca-file")
     parser.add_argument("--screens")
     parser.add_argument("--driver", default="WebKitWebDriver")
+    parser.add_argument("--reply-trace", help="the thread recorder of the program's replies (a library to preload)")
     parser.add_argument("--netns", action="store_true")
     options = parser.parse_args()
     if options.list:

@@ -232,6 +232,35 @@ TEST(Dispatcher, PendingBrowserSignInsHoldNoWorker) {
   }
 }
 
+// Quitting in two steps, as the host does while it goes on releasing replies: beginning it waits
+// for nothing, and the pending sign-ins then end by themselves; shutdown finds them ended.
+TEST(Dispatcher, BegunShutdownEndsPendingSignInsWithoutAWaiter) {
+  std::atomic<int> opened{0};
+  Harness h("https://vendor.test/api", nullptr, [&](const std::string&) {
+    ++opened;
+    return true;
+  });
+  std::vector<std::shared_ptr<std::promise<CommandResult>>> promises;
+  for (const char* provider : {R"("Google")", R"({"GitHub":null})"}) {
+    promises.push_back(std::make_shared<std::promise<CommandResult>>());
+    h.dispatcher->dispatch("oauth_login", args_of(std::string(R"({"provider":)") + provider + "}"),
+                           [p = promises.back()](CommandResult r) { p->set_value(std::move(r)); });
+  }
+  for (int i = 0; i < 2000 && opened.load() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(opened.load(), 2);
+  h.dispatcher->begin_shutdown();
+  std::vector<std::string> answers;
+  for (auto& p : promises) {
+    auto f = p->get_future();
+    ASSERT_EQ(f.wait_for(20s), std::future_status::ready);  // a bound as the failure condition only
+    answers.push_back(text_of(f.get()));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{
+                         R"({"success":false,"message":"google sign-in timed out or failed","state":)" + kSignedOut + "}",
+                         R"({"success":false,"message":"github sign-in timed out or failed","state":)" + kSignedOut + "}"}));
+  EXPECT_TRUE(h.dispatcher->shutdown(std::chrono::milliseconds(10'000)));
+}
+
 TEST(Dispatcher, SuccessfulLoginReplyIsTheAuthResult) {
   Harness h;
   const auto r = h.call("login", R"({"email":" Ann@X ","password":"p"})");

@@ -180,8 +180,10 @@ class Dispatcher final : public CommandDispatcher {
     });
   }
 
+  void begin_shutdown() override { stopping_ = true; }  // transfers abandon, sign-in waits end within a moment
+
   bool shutdown(std::chrono::milliseconds bound) override {
-    stopping_ = true;  // transfers abandon, sign-in waits end within a moment
+    begin_shutdown();
     std::unique_lock lock(pending_mu_);
     const bool ended = pending_cv_.wait_for(lock, bound, [this] { return pending_ == 0; });
     lock.unlock();

@@ -2,11 +2,17 @@
 // host answers itself, the calls handed to the command dispatcher, and the delivery of each reply
 // on the main thread.
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -27,58 +33,6 @@ namespace {
 
 constexpr const char* kHandlerName = "kavranel";
 
-// One page call waiting for its reply. The WebKit objects are touched on the main thread only:
-// answer() runs there, and a call dropped without an answer is answered there as well.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-
-  ~PendingReply() {
-    if (reply_ == nullptr) return;
-    struct Orphan {
-      WebKitScriptMessageReply* reply;
-      JSCContext* context;
-    };
-    auto* orphan = new Orphan{reply_, context_};
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* o = static_cast<Orphan*>(data);
-          const std::string text = reply_error("the command ended without a reply");
-          JSCValue* v = jsc_value_new_string(o->context, text.c_str());
-          webkit_script_message_reply_return_value(o->reply, v);
-          g_object_unref(v);
-          return G_SOURCE_REMOVE;
-        },
-        orphan,
-        [](gpointer data) {
-          auto* o = static_cast<Orphan*>(data);
-          webkit_script_message_reply_unref(o->reply);
-          g_object_unref(o->context);
-          delete o;
-        });
-  }
-
-  // Main thread only. A second answer is ignored.
-  void answer(const std::string& text) {
-    if (reply_ == nullptr) return;
-    JSCValue* v = jsc_value_new_string(context_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, v);
-    g_object_unref(v);
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-    reply_ = nullptr;
-    context_ = nullptr;
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-};
-
 // The benchmark's timeline: the first call and the first reply of each command, and once the
 // first reply is in, the page's own Performance API entries.
 bool mark_first(std::string_view what, const std::string& cmd) {
@@ -89,30 +43,140 @@ bool mark_first(std::string_view what, const std::string& cmd) {
   return true;
 }
 
-struct Delivery {
-  std::shared_ptr<PendingReply> pending;
-  std::string text;
-  std::string cmd;
-  bool ok = false;
+}  // namespace
+
+// The replies of the calls handed to the command dispatcher. A call ends on whatever thread the
+// dispatcher finishes it on; its reply waits here and is given to the page on the main thread, by
+// an idle source of the default main context while the event loop runs and by the quit's wait
+// after it: WebKit and its JavaScript engine are used from the main thread only, for the whole run.
+// The reply's value is made when it is given, in the bridge's own JavaScript context: a reply that
+// kept the context of the page's message across its wait could hold the last reference to a whole
+// JavaScript engine, whose teardown inside the running program WebKit does not survive.
+struct GtkHost::State::Replies : std::enable_shared_from_this<Replies> {
+  struct Reply {
+    WebKitScriptMessageReply* reply;
+    std::string text;
+    std::string cmd;
+    bool ok;
+    bool dispatched;  // counted in `outstanding`, and logged when given
+  };
+
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::mutex mu;
+  std::condition_variable arrived;
+  std::deque<Reply> queue;     // under mu
+  bool drain_queued = false;   // under mu: an idle source will drain the queue
+  // Main thread only.
+  std::size_t outstanding = 0;  // calls handed to the dispatcher whose reply has not been given
+  bool page_gone = false;       // quitting: the window and its web process are gone
+  // Made with the first reply given after its page message was handled (the web context and the
+  // view exist by then), and never released: its engine lives as long as the process.
+  JSCContext* values = nullptr;
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread; }
+
+  // Any thread: the reply waits for the main thread.
+  void queue_for_main(Reply r) {
+    std::lock_guard lock(mu);
+    queue.push_back(std::move(r));
+    arrived.notify_all();
+    if (drain_queued) return;
+    drain_queued = true;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer self) -> gboolean {
+          (*static_cast<std::shared_ptr<Replies>*>(self))->drain();
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Replies>(shared_from_this()),
+        [](gpointer self) { delete static_cast<std::shared_ptr<Replies>*>(self); });
+  }
+
+  // Main thread: gives every reply that has arrived.
+  void drain() {
+    std::deque<Reply> arrived_now;
+    {
+      std::lock_guard lock(mu);
+      arrived_now.swap(queue);
+      drain_queued = false;
+    }
+    for (Reply& r : arrived_now) give(r, nullptr);
+  }
+
+  // Main thread: drains until no call handed to the dispatcher is left without its reply, or
+  // until the deadline. False when some are left.
+  bool drain_until_answered(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      drain();
+      if (outstanding == 0) return true;
+      std::unique_lock lock(mu);
+      if (!arrived.wait_until(lock, deadline, [this] { return !queue.empty(); })) return false;
+    }
+  }
+
+  // Main thread. The value is made in `context` (the page message's own, while the message is
+  // handled), else in the bridge's own. Once the page is gone the reply is released without a
+  // value (WebKit's own answer to a dropped reply goes nowhere); a dispatched call is logged all the
+  // same, with its command's result.
+  void give(Reply& r, JSCContext* context) {
+    try {
+      if (!page_gone) {
+        if (context == nullptr && values == nullptr) values = jsc_context_new();
+        JSCValue* v = jsc_value_new_string(context != nullptr ? context : values, r.text.c_str());
+        webkit_script_message_reply_return_value(r.reply, v);
+        g_object_unref(v);
+      }
+      webkit_script_message_reply_unref(r.reply);
+      r.reply = nullptr;
+      if (!r.dispatched) return;
+      --outstanding;
+      logger().debug("bridge: {} answered {}", r.cmd, r.ok ? "ok" : "with an error");
+      mark_first("bridge reply", r.cmd);
+    } catch (...) {
+    }
+  }
 };
 
-// Hands a reply to the main thread; runs at once when called there.
-void deliver_on_main(std::shared_ptr<PendingReply> pending, std::string text, std::string cmd, bool ok) {
-  auto* d = new Delivery{std::move(pending), std::move(text), std::move(cmd), ok};
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* d = static_cast<Delivery*>(data);
-        try {
-          d->pending->answer(d->text);
-          logger().debug("bridge: {} answered {}", d->cmd, d->ok ? "ok" : "with an error");
-          mark_first("bridge reply", d->cmd);
-        } catch (...) {
-        }
-        return G_SOURCE_REMOVE;
-      },
-      d, [](gpointer data) { delete static_cast<Delivery*>(data); });
-}
+namespace {
+
+using Replies = GtkHost::State::Replies;
+
+// One page call waiting for its reply: answered at once inside the page's message, or handed to
+// the main thread once its command ends. A call dropped without an answer is answered there too.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* message_context, std::shared_ptr<Replies> replies)
+      : reply_(webkit_script_message_reply_ref(reply)), message_context_(message_context), replies_(std::move(replies)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  ~PendingReply() { answer(reply_error("the command ended without a reply")); }
+
+  // Main thread: the call goes to the command dispatcher; its reply is counted until given.
+  void dispatching(std::string cmd) {
+    cmd_ = std::move(cmd);
+    dispatched_ = true;
+    ++replies_->outstanding;
+  }
+
+  // Main thread: the page's message has been handled, and WebKit may let go of its context.
+  void message_handled() { message_context_ = nullptr; }
+
+  // Any thread; a second answer is ignored. `ok`: the command's result, logged for a dispatched call.
+  void answer(std::string text, bool ok = false) {
+    if (reply_ == nullptr) return;
+    Replies::Reply r{std::exchange(reply_, nullptr), std::move(text), cmd_, ok, dispatched_};
+    if (replies_->on_main_thread()) replies_->give(r, message_context_);
+    else replies_->queue_for_main(std::move(r));
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* message_context_;  // main thread only; not held: WebKit holds it while the message is handled
+  std::shared_ptr<Replies> replies_;
+  std::string cmd_;
+  bool dispatched_ = false;
+};
 
 std::string json_text(std::string_view s) {
   std::string out;
@@ -161,7 +225,11 @@ std::string GtkHost::State::host_operation(const std::string& op, const nlohmann
 }
 
 void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), replies);
+  struct Handled {
+    PendingReply& pending;
+    ~Handled() { pending.message_handled(); }
+  } handled{*pending};
   const char* page = webkit_web_view_get_uri(view);
   const std::string page_uri = page != nullptr ? page : "";
   gchar* json = jsc_value_to_json(value, 0);
@@ -198,16 +266,16 @@ void GtkHost::State::handle_message(JSCValue* value, WebKitScriptMessageReply* r
     return;
   }
   if (mark_first("bridge call", msg.cmd)) timeline::read_page_entries_later(view);
-  std::string cmd = msg.cmd;
-  builder.dispatcher->dispatch(cmd, msg.args, [pending, cmd](CommandResult result) {
-    std::string text = result ? reply_ok(*result) : reply_error(result.error());
-    deliver_on_main(pending, std::move(text), cmd, result.has_value());
+  pending->dispatching(msg.cmd);
+  builder.dispatcher->dispatch(msg.cmd, msg.args, [pending](CommandResult result) {
+    pending->answer(result ? reply_ok(*result) : reply_error(result.error()), result.has_value());
   });
 }
 
 // The page's messages and, in test builds, the probe call the host itself sends once the page has
 // loaded.
 void GtkHost::State::build_bridge() {
+  replies = std::make_shared<Replies>();
   content_manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, kHandlerName, nullptr);
   if (!options.probe_command.empty() &&
@@ -232,6 +300,14 @@ void GtkHost::State::build_bridge() {
                      return TRUE;
                    }),
                    this);
+}
+
+void GtkHost::State::drop_replies_from_now() {
+  if (replies) replies->page_gone = true;
+}
+
+bool GtkHost::State::give_replies_until_answered(std::chrono::steady_clock::time_point deadline) {
+  return !replies || replies->drain_until_answered(deadline);
 }
 
 }  // namespace app::host

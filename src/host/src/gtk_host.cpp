@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -55,15 +56,23 @@ namespace {
 // The window goes, and the page's web process with it: left to notice by itself that the program
 // has gone, it ends only once it has finished the frames it is painting (seconds on a busy
 // software-GL machine). Then the pending calls are cancelled (transfers abandoned, sign-in
-// listeners closed) and given a moment to end. One that does not end in time is left behind and
-// the process ends at once: the files are written whole or not at all, so nothing half-written
-// remains.
+// listeners closed) and given a moment to end, while the main thread releases each one's reply
+// as it ends (no other thread touches WebKit, and nothing owns the default main context once the
+// loop has returned). One that does not end in time is left behind and the process ends at once:
+// the files are written whole or not at all, so nothing half-written remains.
 void quit_pending_calls(GtkHost::State& s) {
   if (s.main_widget != nullptr) gtk_widget_hide(s.main_widget);
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  s.drop_replies_from_now();
   if (s.view != nullptr) webkit_web_view_terminate_web_process(s.view);
   if (!s.builder.dispatcher) return;
-  if (s.builder.dispatcher->shutdown(std::chrono::milliseconds(1500))) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  s.builder.dispatcher->begin_shutdown();
+  if (s.give_replies_until_answered(deadline)) {
+    // Every reply is in; what is left of each call on its thread ends at once.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (s.builder.dispatcher->shutdown(std::max(left, std::chrono::milliseconds(0)))) return;
+  }
   logger().warn("quitting: a pending command did not end in time");
   logger().flush();
   std::_Exit(s.exit_code);

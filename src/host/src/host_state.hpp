@@ -3,6 +3,7 @@
 // host's logger (host_log.hpp). The window and the view (window.cpp), the bridge (bridge.cpp),
 // the tray (tray.cpp) and the main loop (gtk_host.cpp) each define their part of it.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,14 @@ struct GtkHost::State final : public AppHandle {
   void serve(WebKitURISchemeRequest* request);
 
   // bridge.cpp
+  struct Replies;
+  std::shared_ptr<Replies> replies;  // made by build_bridge
   void build_bridge();
+  // Quitting, main thread: replies are released from now on without reaching the page, which is
+  // going; then given (released) as the dispatcher's calls end, until none is left or the deadline
+  // passes (false).
+  void drop_replies_from_now();
+  bool give_replies_until_answered(std::chrono::steady_clock::time_point deadline);
   void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
   std::string host_operation(const std::string& op, const nlohmann::json& args);
 };

@@ -5,20 +5,24 @@
 // --automation: started by WebKitWebDriver (webkitgtk:browserOptions, args ["--automation"]);
 // the page's view is then handed to the driver.
 //
-// Test builds (KV_TEST_SEAMS) also read four environment variables, for the program's tests:
+// Test builds (KV_TEST_SEAMS) also read five environment variables, for the program's tests:
 //   TAMROK_VOSTREL_TEST_FAULT=context-thread | context-build  a start-up failure to report
 //   TAMROK_VOSTREL_TEST_LOG_LEVEL=debug                       record the bridge's Debug lines
 //   TAMROK_VOSTREL_TEST_PROBE=<command>                        the host sends <command> through the
 //                                                              page's bridge once the page loads
+//   TAMROK_VOSTREL_TEST_SIGNIN_LIMIT_MS=<n>                    a browser sign-in waits <n> ms for its
+//                                                              callback instead of 120 s
 //   TAMROK_VOSTREL_TEST_TIMELINE=<file>                        the start-up timeline's marks go there
 //                                                              (bench/startup, --timeline)
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
 
 #include "app/auth/store.hpp"
+#include "app/commands/dispatcher_options.hpp"
 #include "app/host/gtk_host.hpp"
 #include "app/host/launch.hpp"
 #include "app/manifest/manifest.hpp"
@@ -59,6 +63,16 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(fault, "context-build") == 0) {
       options.build_context = []() -> app::Result<app::AppContext> {
         return app::unexpected("test fault: a built-in value does not parse");
+      };
+    }
+  }
+  if (const char* limit = std::getenv("TAMROK_VOSTREL_TEST_SIGNIN_LIMIT_MS")) {
+    const long ms = std::strtol(limit, nullptr, 10);
+    if (ms > 0) {
+      options.make_dispatcher = [ms](app::ShellServices services) {
+        app::DispatcherOptions dispatcher_options;
+        dispatcher_options.oauth.callback_limit = std::chrono::milliseconds(ms);
+        return app::make_dispatcher_with_options(std::move(services), std::move(dispatcher_options));
       };
     }
   }

@@ -44,6 +44,9 @@ class CommandDispatcher {
     (void)bound;
     return true;
   }
+  // Quitting begins: the pending calls are cancelled as by shutdown, without waiting for them;
+  // shutdown then waits for them to finish.
+  virtual void begin_shutdown() {}
 };
 
 struct ShellServices {
